@@ -1,0 +1,74 @@
+// Helpers shared by the ending families.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "movegen/fastsets.h"
+#include "movegen/pawnsets.h"
+#include "prepares/cells.h"
+#include "prepares/log.h"
+
+struct Men4 {
+  int wk, bk, m3, m4;
+};
+inline Men4 Decode4(std::uint32_t i) {
+  return {static_cast<int>(i >> 18), static_cast<int>(i >> 12 & 63), static_cast<int>(i >> 6 & 63),
+          static_cast<int>(i & 63)};
+}
+struct Men3 {
+  int wk, bk, m3;
+};
+inline Men3 Decode3(std::uint32_t i) {
+  return {static_cast<int>(i >> 12), static_cast<int>(i >> 6 & 63), static_cast<int>(i & 63)};
+}
+
+inline Bitboard Bit(int sq) { return BitMask[sq]; }
+
+// Whether some member of the set satisfies pred, lowest square first.
+template <class Pred>
+inline bool AnySquare(Bitboard set, Pred&& pred) {
+  while (set) {
+    if (pred(BitScan(set))) return true;
+    set &= set - 1;
+  }
+  return false;
+}
+
+// A value read from a smaller ending: 0 there is no win here either.
+inline Cell OrCaptured(Cell v) { return v == 0 ? CellCaptured : v; }
+
+// Moves of a Black piece from `from`: rays ending before `excluded` and on
+// `stop` (included); a knight's eight jumps.
+template <Man M>
+inline Bitboard BlackPieceMoves(int from, Bitboard excluded, Bitboard stop) {
+  if constexpr (M == Man::Knight) {
+    (void)excluded;
+    (void)stop;
+    return fast::Knight[from];
+  } else {
+    return fast::AttacksExcl<M>(from, excluded, stop);
+  }
+}
+
+struct SetupCounts {
+  std::uint64_t mates = 0;
+  std::uint64_t stalemates = 0;
+};
+
+// The setup pass's closing line; the mates drive the first White pass.
+inline void FinishSetup(const SetupCounts& counts) {
+  LogLine("Mates- " + std::to_string(counts.mates) + " StaleMates- " + std::to_string(counts.stalemates));
+  NewBtmCount = static_cast<std::uint32_t>(counts.mates);
+}
+
+// The common shape of the four-men rules.
+struct FourMenTables {
+  static constexpr std::uint32_t kCells = kFourMenCells;
+  static Cell* Wtm() { return four::WtmTable; }
+  static Cell* Btm() { return four::BtmTable; }
+};
+struct ThreeMenTables {
+  static constexpr std::uint32_t kCells = kThreeMenCells;
+  static Cell* Wtm() { return three::WtmTable; }
+  static Cell* Btm() { return three::BtmTable; }
+};

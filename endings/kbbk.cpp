@@ -1,0 +1,16 @@
+// KBBK: king, two bishops against king.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/twopieces.h"
+#include "index/writers.h"
+
+namespace kbbk {
+
+void SetupPass() { SetupTwoPieces<Man::Bishop>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Bishop>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KBBK", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KBBK", true); }});
+}
+
+}  // namespace kbbk

@@ -1,0 +1,16 @@
+// KBNK: king, bishop and knight against king.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/twopieces.h"
+#include "index/writers.h"
+
+namespace kbnk {
+
+void SetupPass() { SetupTwoPieces<Man::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Knight>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KBNK", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KBNK", true); }});
+}
+
+}  // namespace kbnk

@@ -1,0 +1,22 @@
+// KQK: king and queen against king.
+#include <cstring>
+
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/threemen.h"
+#include "index/writers.h"
+
+namespace kqk {
+
+void SetupPass() { SetupThreeMen<Man::Queen>(); }
+
+void RetrogradePasses() {
+  RetrogradeCycle<ThreeMenRules<Man::Queen>>().Run();
+  std::memcpy(KqkBtmCopy, three::BtmTable, sizeof KqkBtmCopy);
+}
+
+void EndingDriver() {
+  DriveEnding("KQK", {SetupPass, RetrogradePasses, [] { WriteThreeMenFiles("KQK", false); }});
+}
+
+}  // namespace kqk

@@ -1,0 +1,16 @@
+// KQKQ: king and queen against king and queen.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/onepiece.h"
+#include "index/writers.h"
+
+namespace kqkq {
+
+void SetupPass() { SetupOnePiece<Man::Queen, Man::Queen>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Queen, Man::Queen>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KQKQ", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KQKQ", true); }});
+}
+
+}  // namespace kqkq

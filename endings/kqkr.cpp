@@ -1,0 +1,16 @@
+// KQKR: king and queen against king and rook.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/onepiece.h"
+#include "index/writers.h"
+
+namespace kqkr {
+
+void SetupPass() { SetupOnePiece<Man::Queen, Man::Rook>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Queen, Man::Rook>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KQKR", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KQKR", true); }});
+}
+
+}  // namespace kqkr

@@ -1,0 +1,22 @@
+// KRK: king and rook against king.
+#include <cstring>
+
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/threemen.h"
+#include "index/writers.h"
+
+namespace krk {
+
+void SetupPass() { SetupThreeMen<Man::Rook>(); }
+
+void RetrogradePasses() {
+  RetrogradeCycle<ThreeMenRules<Man::Rook>>().Run();
+  std::memcpy(KrkBtmCopy, three::BtmTable, sizeof KrkBtmCopy);
+}
+
+void EndingDriver() {
+  DriveEnding("KRK", {SetupPass, RetrogradePasses, [] { WriteThreeMenFiles("KRK", false); }});
+}
+
+}  // namespace krk

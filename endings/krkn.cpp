@@ -1,0 +1,16 @@
+// KRKN: king and rook against king and knight.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/onepiece.h"
+#include "index/writers.h"
+
+namespace krkn {
+
+void SetupPass() { SetupOnePiece<Man::Rook, Man::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Rook, Man::Knight>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KRKN", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KRKN", true); }});
+}
+
+}  // namespace krkn

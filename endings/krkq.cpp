@@ -1,0 +1,16 @@
+// KRKQ: king and rook against king and queen.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/onepiece.h"
+#include "index/writers.h"
+
+namespace krkq {
+
+void SetupPass() { SetupOnePiece<Man::Rook, Man::Queen>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Rook, Man::Queen>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KRKQ", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KRKQ", true); }});
+}
+
+}  // namespace krkq

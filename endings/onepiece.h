@@ -1,0 +1,111 @@
+// Four men, one piece a side: KQKQ, KQKR, KQKB, KQKN, KRKQ, KRKR, KRKB, KRKN.
+// Index: White king, Black king, White piece, Black piece.
+#pragma once
+#include "endings/common.h"
+#include "endings/retro.h"
+
+template <Man White, Man Black>
+struct OnePieceRules : FourMenTables {
+  static constexpr LoopRule kLoop = LoopRule::Flag;
+  static constexpr bool kLoadedWtmDepths = false;
+  static constexpr bool kEcho = false;
+
+  template <class F>
+  static void WhitePredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, wp, bp] = Decode4(i);
+    ForEachSquare(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(bp)),
+                  [&](int t) { f(FourIndex(wk, bk, t, bp)); });
+    ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(FourIndex(t, bk, wp, bp)); });
+  }
+  template <class F>
+  static void BlackPredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, wp, bp] = Decode4(i);
+    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(FourIndex(wk, t, wp, bp)); });
+    ForEachSquare(BlackPieceMoves<Black>(bp, Bit(wk) | Bit(bk), Bit(wp)),
+                  [&](int t) { f(FourIndex(wk, bk, wp, t)); });
+  }
+  template <class F>
+  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
+    const auto [wk, bk, wp, bp] = Decode4(i);
+    return AnySquare(fast::King[bk] & ~fast::KingZone[wk],
+                     [&](int t) { return notWon(FourIndex(wk, t, wp, bp)); }) ||
+           AnySquare(BlackPieceMoves<Black>(bp, Bit(wk) | Bit(bk), Bit(wp)),
+                     [&](int t) { return notWon(FourIndex(wk, bk, wp, t)); });
+  }
+};
+
+// Squares Black's piece on bp attacks, rays ending on the first of `stops`.
+template <Man Black>
+inline Bitboard BlackPieceAttacks(int bp, Bitboard stops) {
+  return fast::Attacks<Black>(bp, stops);
+}
+
+template <Man White, Man Black>
+void SetupOnePiece() {
+  const Cell* afterCapture = White == Man::Queen ? KqkBtmCopy : KrkBtmCopy;
+  SetupCounts counts;
+  for (int wk = 0; wk < 64; ++wk)
+    for (int bk = 0; bk < 64; ++bk) {
+      const bool apart = fast::Apart(wk, bk);
+      for (int wp = 0; wp < 64; ++wp)
+        for (int bp = 0; bp < 64; ++bp) {
+          const std::uint32_t i = FourIndex(wk, bk, wp, bp);
+          Cell& w = four::WtmTable[i];
+          Cell& b = four::BtmTable[i];
+          if (!apart || wp == wk || bp == bk) {
+            w = b = CellIllegal;
+            continue;
+          }
+          w = b = 0;
+          const Bitboard attackedByWhite = fast::Attacks<White>(wp, Bit(wk) | Bit(bp));
+          const bool blackInCheck = attackedByWhite & Bit(bk);
+          if (blackInCheck) w = CellIllegal;
+          const Bitboard attackedByBlack = BlackPieceMoves<Black>(bp, Bit(bk), Bit(wp));
+          const bool whiteInCheck = attackedByBlack & Bit(wk);
+          if (whiteInCheck) b = CellIllegal;
+          if (wp == bk && bp == wk) {
+            w = b = CellIllegal;
+            continue;
+          }
+          if (wp == bk) {  // the Black king has just taken White's piece
+            w = CellCaptured;
+            b = CellIllegal;
+            continue;
+          }
+          if (bp == wk) {  // the White king has just taken Black's piece
+            b = OrCaptured(afterCapture[ThreeIndex(wk, bk, wp)]);
+            w = CellIllegal;
+            continue;
+          }
+          if (bp == wp) {  // a piece has just taken the other
+            w = CellCaptured;
+            b = OrCaptured(afterCapture[ThreeIndex(wk, bk, wp)]);
+            continue;
+          }
+          bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~attackedByWhite & ~Bit(bp)) != 0;
+          if (!blackMoves)
+            blackMoves = AnySquare(BlackPieceMoves<Black>(bp, Bit(wk) | Bit(bk), Bit(wp)), [&](int t) {
+              return t == wp || !(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(t)) & Bit(bk));
+            });
+          if (!blackMoves && b != CellIllegal) {
+            if (blackInCheck) {
+              b = CellMated;
+              ++counts.mates;
+            } else {
+              b = CellStalemate;
+              ++counts.stalemates;
+            }
+          }
+          if (whiteInCheck) {
+            bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~attackedByBlack & ~Bit(wp)) != 0;
+            if (!whiteMoves)
+              whiteMoves = AnySquare(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(bp)), [&](int t) {
+                return t == bp || !(BlackPieceAttacks<Black>(bp, Bit(wk) | Bit(bk) | Bit(t)) & Bit(wk));
+              });
+            // White is mated; a cell that cannot arise stays illegal.
+            if (!whiteMoves && w != CellIllegal) w = CellCaptured;
+          }
+        }
+    }
+  FinishSetup(counts);
+}

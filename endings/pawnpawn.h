@@ -1,0 +1,129 @@
+// Pawn against pawn: KPKP. Index: White king, Black king, White pawn, Black pawn.
+#pragma once
+#include "endings/common.h"
+#include "endings/pawnpiece.h"
+#include "endings/piecepawn.h"
+#include "endings/retro.h"
+#include "index/index.h"
+
+struct PawnPawnRules : FourMenTables {
+  static constexpr LoopRule kLoop = LoopRule::Full;
+  static constexpr bool kLoadedWtmDepths = true;
+  static constexpr bool kEcho = false;
+
+  template <class F>
+  static void WhitePredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, wp, bp] = Decode4(i);
+    ForEachSquare(fast::WhitePawnUnmoves(wp, Bit(wk) | Bit(bk), Bit(bp)), [&](int t) { f(FourIndex(wk, bk, t, bp)); });
+    ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(FourIndex(t, bk, wp, bp)); });
+  }
+  template <class F>
+  static void BlackPredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, wp, bp] = Decode4(i);
+    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(FourIndex(wk, t, wp, bp)); });
+    ForEachSquare(fast::BlackPawnUnmoves(bp, Bit(wk) | Bit(bk), Bit(wp)), [&](int t) { f(FourIndex(wk, bk, wp, t)); });
+  }
+  template <class F>
+  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
+    const auto [wk, bk, wp, bp] = Decode4(i);
+    return AnySquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { return notWon(FourIndex(wk, t, wp, bp)); }) ||
+           AnySquare(fast::BlackPawnMoves(bp, Bit(wk) | Bit(bk), Bit(wp)),
+                     [&](int t) { return notWon(FourIndex(wk, bk, wp, t)); });
+  }
+};
+
+struct PawnPawnTables {
+  const Cell* whiteQueen;   // KQKP, Black to move
+  const Cell* whiteRook;    // KRKP, Black to move
+  const Cell* blackQueen;   // KPKQ, White to move
+  const Cell* blackKnight;  // KPKN, White to move
+};
+
+inline void SetupPawnPawn(const PawnPawnTables& tables) {
+  SetupCounts counts;
+  for (int wk = 0; wk < 64; ++wk)
+    for (int bk = 0; bk < 64; ++bk) {
+      const bool apart = fast::Apart(wk, bk);
+      for (int wp = 0; wp < 64; ++wp)
+        for (int bp = 0; bp < 64; ++bp) {
+          const std::uint32_t i = FourIndex(wk, bk, wp, bp);
+          Cell& w = four::WtmTable[i];
+          Cell& b = four::BtmTable[i];
+          if (!apart || wp == wk || bp == bk || RankOf(wp) == 1 || RankOf(bp) == 8) {
+            w = b = CellIllegal;
+            continue;
+          }
+          const auto kpk = [&] { return OrCaptured(KpkBtmCopy[ThreeIndex(wk, bk, wp)]); };
+          if (RankOf(wp) == 8) {  // White has just promoted on wp
+            w = CellIllegal;
+            if (auto at = PawnIndex(wk, bk, bp, wp))
+              b = BestWhitePromotion(tables.whiteQueen[*at], tables.whiteRook[*at]);
+            else
+              b = CellIllegal;
+            if (b == CellMated) ++counts.mates;
+            continue;
+          }
+          if (RankOf(bp) == 1) {  // Black has just promoted on bp
+            if (bp == wk) {
+              b = kpk();
+              w = CellIllegal;
+            } else {
+              b = CellIllegal;
+              if (auto at = PawnIndex(wk, bk, wp, bp))
+                w = BestBlackPromotion(tables.blackQueen[*at], tables.blackKnight[*at]);
+              else
+                w = CellIllegal;
+            }
+            continue;
+          }
+          w = b = 0;
+          const Bitboard whiteHits = fast::WhitePawnHits[wp];
+          const Bitboard blackHits = fast::BlackPawnHits[bp];
+          const bool blackInCheck = whiteHits & Bit(bk);
+          if (blackInCheck) w = CellIllegal;
+          const bool whiteInCheck = blackHits & Bit(wk);
+          if (whiteInCheck) b = CellIllegal;
+          if (wp == bk && bp == wk) {
+            w = b = CellIllegal;
+            continue;
+          }
+          if (wp == bk) {  // the Black king has just taken the White pawn
+            w = CellCaptured;
+            b = CellIllegal;
+            continue;
+          }
+          if (bp == wk) {  // the White king has just taken the Black pawn
+            w = CellIllegal;
+            b = kpk();
+            continue;
+          }
+          if (bp == wp) {  // one pawn has just taken the other
+            w = CellCaptured;
+            b = kpk();
+            continue;
+          }
+          bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~whiteHits & ~Bit(bp)) != 0;
+          if (!blackMoves)
+            blackMoves = AnySquare(fast::BlackPawnMoves(bp, Bit(wk) | Bit(bk), Bit(wp)),
+                                   [&](int s) { return s == wp || !blackInCheck; });
+          if (!blackMoves && b != CellIllegal) {
+            if (blackInCheck) {
+              b = CellMated;
+              ++counts.mates;
+            } else {
+              b = CellStalemate;
+              ++counts.stalemates;
+            }
+          }
+          if (whiteInCheck) {
+            bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~blackHits & ~Bit(wp)) != 0;
+            if (!whiteMoves)
+              whiteMoves = AnySquare(fast::WhitePawnMoves(wp, Bit(wk) | Bit(bk), Bit(bp)),
+                                     [&](int s) { return s == bp || !whiteInCheck; });
+            // White is mated; a cell that cannot arise stays illegal.
+            if (!whiteMoves && w != CellIllegal) w = CellCaptured;
+          }
+        }
+    }
+  FinishSetup(counts);
+}

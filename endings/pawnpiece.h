@@ -1,0 +1,127 @@
+// White pawn against a Black piece: KPKN, KPKB, KPKR, KPKQ.
+// Index: White king, Black king, White pawn, Black piece.
+#pragma once
+#include "endings/common.h"
+#include "endings/kpkrules.h"
+#include "endings/retro.h"
+#include "index/index.h"
+
+template <Man Black>
+struct PawnPieceRules : FourMenTables {
+  static constexpr LoopRule kLoop = LoopRule::Full;
+  static constexpr bool kLoadedWtmDepths = false;
+  static constexpr bool kEcho = false;
+
+  template <class F>
+  static void WhitePredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, p, x] = Decode4(i);
+    ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(FourIndex(t, bk, p, x)); });
+    ForEachSquare(fast::WhitePawnUnmoves(p, Bit(wk) | Bit(bk), Bit(x)), [&](int t) { f(FourIndex(wk, bk, t, x)); });
+  }
+  template <class F>
+  static void BlackPredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, p, x] = Decode4(i);
+    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(FourIndex(wk, t, p, x)); });
+    ForEachSquare(BlackPieceMoves<Black>(x, Bit(wk) | Bit(bk), Bit(p)), [&](int t) { f(FourIndex(wk, bk, p, t)); });
+  }
+  template <class F>
+  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
+    const auto [wk, bk, p, x] = Decode4(i);
+    return AnySquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { return notWon(FourIndex(wk, t, p, x)); }) ||
+           AnySquare(BlackPieceMoves<Black>(x, Bit(wk) | Bit(bk), Bit(p)),
+                     [&](int t) { return notWon(FourIndex(wk, bk, p, t)); });
+  }
+};
+
+// Queen or rook, whichever is better for White, from two Black-to-move
+// tables of the promoted position: a mate at once first, then the lower
+// value (a shorter win, a win over a draw).
+inline Cell BestWhitePromotion(Cell queen, Cell rook) {
+  auto drawn = [](Cell v) { return v == 0 || v == CellStalemate ? CellCaptured : v; };
+  queen = drawn(queen);
+  rook = drawn(rook);
+  if (queen == CellMated || rook == CellMated) return CellMated;
+  return queen < rook ? queen : rook;
+}
+
+template <Man Black>
+void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
+  SetupCounts counts;
+  for (int wk = 0; wk < 64; ++wk)
+    for (int bk = 0; bk < 64; ++bk) {
+      const bool apart = fast::Apart(wk, bk);
+      for (int p = 0; p < 64; ++p)
+        for (int x = 0; x < 64; ++x) {
+          const std::uint32_t i = FourIndex(wk, bk, p, x);
+          Cell& w = four::WtmTable[i];
+          Cell& b = four::BtmTable[i];
+          if (!apart || p == wk || x == bk || RankOf(p) == 1) {
+            w = b = CellIllegal;
+            continue;
+          }
+          if (RankOf(p) == 8) {  // White has just promoted on p
+            w = CellIllegal;
+            if (x == p) {
+              const std::uint32_t three = ThreeIndex(wk, bk, p);
+              auto drawn = [](Cell v) { return v == 0 || v == CellStalemate ? CellCaptured : v; };
+              b = BetterPromotion(drawn(KqkBtmCopy[three]), drawn(KrkBtmCopy[three]));
+            } else if (auto at = PiecelessIndex(wk, bk, p, x)) {
+              b = BestWhitePromotion(queenTable[*at], rookTable[*at]);
+            } else {
+              b = CellIllegal;
+            }
+            if (b == CellMated) ++counts.mates;
+            continue;
+          }
+          w = b = 0;
+          const Bitboard pawnHits = fast::WhitePawnHits[p];
+          const bool blackInCheck = pawnHits & Bit(bk);
+          if (blackInCheck) w = CellIllegal;
+          const Bitboard attackedByBlack = BlackPieceMoves<Black>(x, Bit(bk), Bit(p));
+          const bool whiteInCheck = attackedByBlack & Bit(wk);
+          if (whiteInCheck) b = CellIllegal;
+          if (p == bk && x == wk) {
+            w = b = CellIllegal;
+            continue;
+          }
+          if (p == bk) {  // the Black king has just taken the pawn
+            w = CellCaptured;
+            b = CellIllegal;
+            continue;
+          }
+          if (x == wk) {  // the White king has just taken the piece
+            w = CellIllegal;
+            b = OrCaptured(KpkBtmCopy[ThreeIndex(wk, bk, p)]);
+            continue;
+          }
+          if (x == p) {  // the piece took the pawn, or the pawn the piece
+            w = CellCaptured;
+            b = OrCaptured(KpkBtmCopy[ThreeIndex(wk, bk, p)]);
+            continue;
+          }
+          bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~pawnHits & ~Bit(x)) != 0;
+          if (!blackMoves)
+            blackMoves = AnySquare(BlackPieceMoves<Black>(x, Bit(wk) | Bit(bk), Bit(p)),
+                                   [&](int t) { return t == p || !blackInCheck; });
+          if (!blackMoves && b != CellIllegal) {
+            if (blackInCheck) {
+              b = CellMated;
+              ++counts.mates;
+            } else {
+              b = CellStalemate;
+              ++counts.stalemates;
+            }
+          }
+          if (whiteInCheck) {
+            bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~attackedByBlack & ~Bit(p)) != 0;
+            if (!whiteMoves)
+              whiteMoves = AnySquare(fast::WhitePawnMoves(p, Bit(wk) | Bit(bk), Bit(x)), [&](int t) {
+                return t == x || !(fast::Attacks<Black>(x, Bit(wk) | Bit(bk) | Bit(t)) & Bit(wk));
+              });
+            // White is mated; a cell that cannot arise stays illegal.
+            if (!whiteMoves && w != CellIllegal) w = CellCaptured;
+          }
+        }
+    }
+  FinishSetup(counts);
+}

@@ -1,0 +1,118 @@
+// A White piece against a Black pawn: KRKP, KQKP.
+// Index: White king, Black king, White piece, Black pawn.
+#pragma once
+#include "endings/common.h"
+#include "endings/retro.h"
+#include "index/index.h"
+
+template <Man White>
+struct PiecePawnRules : FourMenTables {
+  static constexpr LoopRule kLoop = LoopRule::Full;
+  static constexpr bool kLoadedWtmDepths = true;
+  static constexpr bool kEcho = false;
+
+  template <class F>
+  static void WhitePredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, pc, pw] = Decode4(i);
+    ForEachSquare(fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(pw)), [&](int t) { f(FourIndex(wk, bk, t, pw)); });
+    ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(FourIndex(t, bk, pc, pw)); });
+  }
+  template <class F>
+  static void BlackPredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, pc, pw] = Decode4(i);
+    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(FourIndex(wk, t, pc, pw)); });
+    ForEachSquare(fast::BlackPawnUnmoves(pw, Bit(wk) | Bit(bk), Bit(pc)), [&](int t) { f(FourIndex(wk, bk, pc, t)); });
+  }
+  template <class F>
+  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
+    const auto [wk, bk, pc, pw] = Decode4(i);
+    return AnySquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { return notWon(FourIndex(wk, t, pc, pw)); }) ||
+           AnySquare(fast::BlackPawnMoves(pw, Bit(wk) | Bit(bk), Bit(pc)),
+                     [&](int t) { return notWon(FourIndex(wk, bk, pc, t)); });
+  }
+};
+
+// Queen or knight, whichever is better for Black, from two White-to-move
+// tables of the promoted position: a draw over any win, a longer win over a
+// shorter one.
+inline Cell BestBlackPromotion(Cell queen, Cell knight) {
+  queen = OrCaptured(queen);
+  knight = OrCaptured(knight);
+  return queen > knight ? queen : knight;
+}
+
+template <Man White>
+void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
+  const Cell* afterCapture = White == Man::Queen ? KqkBtmCopy : KrkBtmCopy;
+  SetupCounts counts;
+  for (int wk = 0; wk < 64; ++wk)
+    for (int bk = 0; bk < 64; ++bk) {
+      const bool apart = fast::Apart(wk, bk);
+      for (int pc = 0; pc < 64; ++pc)
+        for (int pw = 0; pw < 64; ++pw) {
+          const std::uint32_t i = FourIndex(wk, bk, pc, pw);
+          Cell& w = four::WtmTable[i];
+          Cell& b = four::BtmTable[i];
+          if (!apart || pc == wk || pw == bk || RankOf(pw) == 8) {
+            w = b = CellIllegal;
+            continue;
+          }
+          const auto threeMen = [&] { return OrCaptured(afterCapture[ThreeIndex(wk, bk, pc)]); };
+          if (RankOf(pw) == 1) {  // Black has just promoted on pw
+            b = pw == pc || pw == wk ? threeMen() : CellIllegal;
+            if (auto at = PiecelessIndex(wk, bk, pc, pw))
+              w = BestBlackPromotion(queenTable[*at], knightTable[*at]);
+            else
+              w = CellIllegal;
+            continue;
+          }
+          w = b = 0;
+          const Bitboard attackedByWhite = fast::Attacks<White>(pc, Bit(wk) | Bit(pw));
+          const bool blackInCheck = attackedByWhite & Bit(bk);
+          if (blackInCheck) w = CellIllegal;
+          const Bitboard pawnHits = fast::BlackPawnHits[pw];
+          const bool whiteInCheck = pawnHits & Bit(wk);
+          if (whiteInCheck) b = CellIllegal;
+          if (pc == bk && pw == wk) {
+            w = b = CellIllegal;
+            continue;
+          }
+          if (pc == bk) {  // the Black king has just taken the piece
+            w = CellCaptured;
+            b = CellIllegal;
+            continue;
+          }
+          if (pw == wk) {  // the White king has just taken the pawn
+            w = CellIllegal;
+            b = threeMen();
+            continue;
+          }
+          if (pw == pc) {  // the pawn took the piece, or the piece the pawn
+            w = CellCaptured;
+            b = threeMen();
+            continue;
+          }
+          bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~attackedByWhite & ~Bit(pw)) != 0;
+          if (!blackMoves)
+            blackMoves = AnySquare(fast::BlackPawnMoves(pw, Bit(wk) | Bit(bk), Bit(pc)), [&](int s) {
+              return s == pc || !(fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(s)) & Bit(bk));
+            });
+          if (!blackMoves && b != CellIllegal) {
+            if (blackInCheck) {
+              b = CellMated;
+              ++counts.mates;
+            } else {
+              b = CellStalemate;
+              ++counts.stalemates;
+            }
+          }
+          if (whiteInCheck) {
+            bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~pawnHits & ~Bit(pc)) != 0;
+            if (!whiteMoves) whiteMoves = fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(pw)) & Bit(pw);
+            // White is mated; a cell that cannot arise stays illegal.
+            if (!whiteMoves && w != CellIllegal) w = CellCaptured;
+          }
+        }
+    }
+  FinishSetup(counts);
+}

@@ -1,0 +1,63 @@
+// King and queen or king and rook against the bare king (KQK, KRK).
+#pragma once
+#include "endings/common.h"
+#include "endings/retro.h"
+
+template <Man Piece>
+struct ThreeMenRules : ThreeMenTables {
+  static constexpr LoopRule kLoop = LoopRule::Plain;
+  static constexpr bool kLoadedWtmDepths = false;
+  static constexpr bool kEcho = false;
+
+  template <class F>
+  static void WhitePredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, pc] = Decode3(i);
+    ForEachSquare(fast::Attacks<Piece>(pc, Bit(wk) | Bit(bk)), [&](int t) { f(ThreeIndex(wk, bk, t)); });
+    ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(ThreeIndex(t, bk, pc)); });
+  }
+  template <class F>
+  static void BlackPredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, pc] = Decode3(i);
+    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(ThreeIndex(wk, t, pc)); });
+  }
+  template <class F>
+  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
+    const auto [wk, bk, pc] = Decode3(i);
+    return AnySquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { return notWon(ThreeIndex(wk, t, pc)); });
+  }
+};
+
+template <Man Piece>
+void SetupThreeMen() {
+  SetupCounts counts;
+  for (int wk = 0; wk < 64; ++wk)
+    for (int bk = 0; bk < 64; ++bk)
+      for (int pc = 0; pc < 64; ++pc) {
+        const std::uint32_t i = ThreeIndex(wk, bk, pc);
+        Cell& w = three::WtmTable[i];
+        Cell& b = three::BtmTable[i];
+        if (!fast::Apart(wk, bk) || pc == wk) {
+          w = b = CellIllegal;
+          continue;
+        }
+        w = b = 0;
+        // The Black king is transparent: the square behind him is attacked.
+        const Bitboard attacked = fast::Attacks<Piece>(pc, Bit(wk));
+        const bool check = attacked & Bit(bk);
+        if (check) w = CellIllegal;
+        if (pc == bk) {
+          w = CellCaptured;
+          b = CellIllegal;
+          continue;
+        }
+        if (fast::King[bk] & ~fast::KingZone[wk] & ~attacked) continue;
+        if (check) {
+          b = CellMated;
+          ++counts.mates;
+        } else {
+          b = CellStalemate;
+          ++counts.stalemates;
+        }
+      }
+  FinishSetup(counts);
+}

@@ -1,0 +1,76 @@
+// Two White pieces against the bare king: KBBK (bishops on p3 and p4) and
+// KBNK (bishop on p3, knight on p4).
+#pragma once
+#include "endings/common.h"
+#include "endings/retro.h"
+
+template <Man Fourth>
+struct TwoPiecesRules : FourMenTables {
+  static constexpr LoopRule kLoop = LoopRule::Plain;
+  static constexpr bool kLoadedWtmDepths = false;
+  static constexpr bool kEcho = false;
+
+  template <class F>
+  static void WhitePredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, p3, p4] = Decode4(i);
+    ForEachSquare(fast::Attacks<Man::Bishop>(p3, Bit(wk) | Bit(bk) | Bit(p4)),
+                  [&](int t) { f(FourIndex(wk, bk, t, p4)); });
+    ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(FourIndex(t, bk, p3, p4)); });
+    ForEachSquare(fast::Attacks<Fourth>(p4, Bit(wk) | Bit(bk) | Bit(p3)),
+                  [&](int t) { f(FourIndex(wk, bk, p3, t)); });
+  }
+  template <class F>
+  static void BlackPredecessors(std::uint32_t i, F&& f) {
+    const auto [wk, bk, p3, p4] = Decode4(i);
+    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(FourIndex(wk, t, p3, p4)); });
+  }
+  template <class F>
+  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
+    const auto [wk, bk, p3, p4] = Decode4(i);
+    return AnySquare(fast::King[bk] & ~fast::KingZone[wk],
+                     [&](int t) { return notWon(FourIndex(wk, t, p3, p4)); });
+  }
+};
+
+template <Man Fourth>
+void SetupTwoPieces() {
+  SetupCounts counts;
+  for (int wk = 0; wk < 64; ++wk)
+    for (int bk = 0; bk < 64; ++bk) {
+      const bool apart = fast::Apart(wk, bk);
+      for (int p3 = 0; p3 < 64; ++p3)
+        for (int p4 = 0; p4 < 64; ++p4) {
+          const std::uint32_t i = FourIndex(wk, bk, p3, p4);
+          Cell& w = four::WtmTable[i];
+          Cell& b = four::BtmTable[i];
+          if (!apart || p3 == wk || p4 == wk || p4 == p3) {
+            w = b = CellIllegal;
+            continue;
+          }
+          w = b = 0;
+          const Bitboard attacked = fast::Attacks<Man::Bishop>(p3, Bit(wk) | Bit(p4)) |
+                                    fast::Attacks<Fourth>(p4, Bit(wk) | Bit(p3));
+          const bool check = attacked & Bit(bk);
+          if (check) w = CellIllegal;
+          if (p3 == bk || p4 == bk) {
+            // The king took an unguarded piece; a guarded one he cannot have taken.
+            if (check) {
+              w = b = CellIllegal;
+            } else {
+              w = CellCaptured;
+              b = CellIllegal;
+            }
+            continue;
+          }
+          if (fast::King[bk] & ~fast::KingZone[wk] & ~attacked) continue;
+          if (check) {
+            b = CellMated;
+            ++counts.mates;
+          } else {
+            b = CellStalemate;
+            ++counts.stalemates;
+          }
+        }
+    }
+  FinishSetup(counts);
+}

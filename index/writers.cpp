@@ -1,0 +1,163 @@
+#include "index/writers.h"
+
+#include <span>
+#include <vector>
+
+#include "index/index.h"
+#include "prepares/cells.h"
+#include "prepares/files.h"
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr std::size_t kPawnHalfBits = 12 * kPawnPairs * 8;  // 346752
+
+// Buffers of the four-men writers, reused by every ending.
+std::uint8_t fourFtw[kPiecelessFileCells], fourFtb[kPiecelessFileCells];
+std::uint8_t fourBbw[kPiecelessFileCells / 8], fourBbb[kPiecelessFileCells / 8];
+std::uint8_t pawnFtw[kPawnFileCells], pawnFtb[kPawnFileCells];
+std::uint8_t pawnBitsW[2][kPawnHalfBits], pawnBitsB[2][kPawnHalfBits];
+
+// Copies one row of 64 cells (last man on a1..h8) and packs its bits.
+inline void CopyRow(const Cell* wtm, const Cell* btm, std::uint8_t* ftw, std::uint8_t* ftb,
+                    std::uint8_t* bbw, std::uint8_t* bbb) {
+  for (int byte = 0; byte < 8; ++byte) {
+    std::uint8_t w = 0, b = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      int o = byte * 8 + bit;
+      ftw[o] = wtm[o];
+      ftb[o] = btm[o];
+      w |= static_cast<std::uint8_t>(BitbaseBit(wtm[o]) << bit);
+      b |= static_cast<std::uint8_t>(BitbaseBit(btm[o]) << bit);
+    }
+    bbw[byte] = w;
+    bbb[byte] = b;
+  }
+}
+
+template <class Visit>
+void ForEachPiecelessPair(Visit&& visit) {
+  for (int wk = 0; wk < 64; ++wk) {
+    if (TriangleSlot[wk] == NoIndex) continue;
+    for (int bk = 0; bk < 64; ++bk) {
+      std::int32_t kp = PiecelessKingPair[TriangleSlot[wk]][bk];
+      if (kp != NoIndex) visit(wk, bk, kp - 1);
+    }
+  }
+}
+
+// Visits every stored pawn position: king pair, pawn slot and square.
+template <class Visit>
+void ForEachPawnPlacement(Visit&& visit) {
+  for (int wk = 0; wk < 64; ++wk)
+    for (int bk = 0; bk < 64; ++bk) {
+      std::int32_t pp = PawnKingPair[wk][bk];
+      if (pp == NoIndex) continue;
+      int s = 0;
+      for (int file = 1; file <= 4; ++file)
+        for (int rank = 2; rank <= 7; ++rank, ++s) visit(wk, bk, pp - 1, s, SquareAt(file, rank));
+    }
+}
+
+}  // namespace
+
+void WriteThreeMenFiles(const std::string& name, bool withBitbases) {
+  constexpr std::size_t cells = kPiecelessPairs * 64;
+  std::vector<std::uint8_t> ftw(cells), ftb(cells), bbw(cells / 8), bbb(cells / 8);
+  ForEachPiecelessPair([&](int wk, int bk, int block) {
+    std::uint32_t raw = ThreeIndex(wk, bk, 0);
+    CopyRow(three::WtmTable + raw, three::BtmTable + raw, &ftw[block * 64], &ftb[block * 64],
+            &bbw[block * 8], &bbb[block * 8]);
+  });
+  WriteTableFile(name + ".FTW", {Bytes(ftw)});
+  WriteTableFile(name + ".FTB", {Bytes(ftb)});
+  if (withBitbases) {
+    WriteTableFile(name + ".BBW", {Bytes(bbw)});
+    WriteTableFile(name + ".BBB", {Bytes(bbb)});
+  }
+}
+
+void WriteFourMenFiles(const std::string& name, bool withBitbases) {
+  ForEachPiecelessPair([&](int wk, int bk, int block) {
+    for (int m3 = 0; m3 < 64; ++m3) {
+      std::uint32_t raw = FourIndex(wk, bk, m3, 0);
+      std::size_t at = static_cast<std::size_t>(block) * 4096 + m3 * 64;
+      CopyRow(four::WtmTable + raw, four::BtmTable + raw, fourFtw + at, fourFtb + at, fourBbw + at / 8,
+              fourBbb + at / 8);
+    }
+  });
+  WriteTableFile(name + ".FTW", {Bytes(fourFtw)});
+  WriteTableFile(name + ".FTB", {Bytes(fourFtb)});
+  if (withBitbases) {
+    WriteTableFile(name + ".BBW", {Bytes(fourBbw)});
+    WriteTableFile(name + ".BBB", {Bytes(fourBbb)});
+  }
+}
+
+void WriteKpkFiles(const std::string& name) {
+  constexpr std::size_t cells = 24 * kPawnPairs;
+  std::vector<std::uint8_t> ftw(cells), ftb(cells);
+  ForEachPawnPlacement([&](int wk, int bk, int pair, int slot, int pawn) {
+    std::uint32_t raw = ThreeIndex(wk, bk, pawn);
+    ftw[slot * kPawnPairs + pair] = three::WtmTable[raw];
+    ftb[slot * kPawnPairs + pair] = three::BtmTable[raw];
+  });
+  WriteTableFile(name + ".FTW", {Bytes(ftw)});
+  WriteTableFile(name + ".FTB", {Bytes(ftb)});
+}
+
+namespace {
+
+// Folds the four-men raw tables of a pawn ending; the pawn is the third man
+// (White pawn) or the fourth (Black pawn).
+void FoldPawnTables(bool pawnIsThird) {
+  std::uint8_t row[2][64];
+  ForEachPawnPlacement([&](int wk, int bk, int pair, int slot, int pawn) {
+    const Cell* wtm;
+    const Cell* btm;
+    if (pawnIsThird) {
+      std::uint32_t raw = FourIndex(wk, bk, pawn, 0);
+      wtm = four::WtmTable + raw;
+      btm = four::BtmTable + raw;
+    } else {
+      for (int o = 0; o < 64; ++o) {
+        row[0][o] = four::WtmTable[FourIndex(wk, bk, o, pawn)];
+        row[1][o] = four::BtmTable[FourIndex(wk, bk, o, pawn)];
+      }
+      wtm = row[0];
+      btm = row[1];
+    }
+    std::size_t at = static_cast<std::size_t>(slot) * kPawnBlockCells + pair * 64;
+    std::size_t bits = static_cast<std::size_t>(slot % 12) * (kPawnPairs * 8) + pair * 8;
+    int half = slot < 12 ? 0 : 1;
+    CopyRow(wtm, btm, pawnFtw + at, pawnFtb + at, pawnBitsW[half] + bits, pawnBitsB[half] + bits);
+  });
+}
+
+void WritePawnFiles(const std::string& name, bool withBitbases, bool singleBitbase) {
+  WriteTableFile(name + ".FTW", {Bytes(pawnFtw)});
+  WriteTableFile(name + ".FTB", {Bytes(pawnFtb)});
+  if (!withBitbases) return;
+  if (singleBitbase) {
+    WriteTableFile(name + ".BBW", {Bytes(pawnBitsW[0]), Bytes(pawnBitsW[1])});
+    WriteTableFile(name + ".BBB", {Bytes(pawnBitsB[0]), Bytes(pawnBitsB[1])});
+  } else {
+    WriteTableFile(name + "AB.BBW", {Bytes(pawnBitsW[0])});
+    WriteTableFile(name + "AB.BBB", {Bytes(pawnBitsB[0])});
+    WriteTableFile(name + "CD.BBW", {Bytes(pawnBitsW[1])});
+    WriteTableFile(name + "CD.BBB", {Bytes(pawnBitsB[1])});
+  }
+}
+
+}  // namespace
+
+void WriteWhitePawnFiles(const std::string& name, bool withBitbases) {
+  FoldPawnTables(true);
+  WritePawnFiles(name, withBitbases, name == "KPKP");
+}
+
+void WriteBlackPawnFiles(const std::string& name, bool withBitbases) {
+  FoldPawnTables(false);
+  WritePawnFiles(name, withBitbases, false);
+}
