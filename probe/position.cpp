@@ -1,0 +1,124 @@
+#include "probe/position.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace qtb {
+
+const Man* Position::At(int square) const {
+  for (const Man& m : *this)
+    if (m.square == square) return &m;
+  return nullptr;
+}
+
+const Man* Position::King(bool white) const {
+  for (const Man& m : *this)
+    if (m.piece == Piece::King && m.white == white) return &m;
+  return nullptr;
+}
+
+int ParseSquare(const std::string& text) {
+  if (text.size() != 2 || text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return -1;
+  return (text[1] - '1') * 8 + (text[0] - 'a');
+}
+
+std::string SquareName(int square) {
+  return std::string{static_cast<char>('a' + square % 8), static_cast<char>('1' + square / 8)};
+}
+
+std::optional<Position> ParseFen(const std::string& fen, std::string& error) {
+  std::istringstream in(fen);
+  std::string board, side = "w", castling = "-", enPassant = "-";
+  in >> board >> side >> castling >> enPassant;
+  if (board.empty()) {
+    error = "empty FEN";
+    return std::nullopt;
+  }
+  Position pos;
+  int rank = 7, file = 0;
+  for (char c : board) {
+    if (c == '/') {
+      if (file != 8 || rank == 0) {
+        error = "bad FEN board: rank " + std::to_string(rank + 1) + " does not hold 8 squares";
+        return std::nullopt;
+      }
+      --rank;
+      file = 0;
+    } else if (c >= '1' && c <= '8') {
+      file += c - '0';
+      if (file > 8) {
+        error = "bad FEN board: a rank holds more than 8 squares";
+        return std::nullopt;
+      }
+    } else {
+      const std::string pieces = "KQRBNPkqrbnp";
+      if (pieces.find(c) == std::string::npos) {
+        error = std::string("bad FEN board: unknown piece '") + c + "'";
+        return std::nullopt;
+      }
+      if (file >= 8) {
+        error = "bad FEN board: a rank holds more than 8 squares";
+        return std::nullopt;
+      }
+      if (pos.count == 4) {
+        error = "more than four men: no table covers the position";
+        return std::nullopt;
+      }
+      bool white = c >= 'A' && c <= 'Z';
+      char upper = white ? c : static_cast<char>(c - 'a' + 'A');
+      pos.Add({static_cast<Piece>(upper), white, rank * 8 + file});
+      ++file;
+    }
+  }
+  if (rank != 0 || file != 8) {
+    error = "bad FEN board: it must describe 8 ranks of 8 squares";
+    return std::nullopt;
+  }
+  if (side != "w" && side != "b") {
+    error = "bad FEN: side to move must be 'w' or 'b'";
+    return std::nullopt;
+  }
+  if (castling != "-") {
+    error = "castling rights are not covered by the tables";
+    return std::nullopt;
+  }
+  if (enPassant != "-") {
+    error = "en-passant captures are not covered by the tables";
+    return std::nullopt;
+  }
+  pos.whiteToMove = side == "w";
+  return pos;
+}
+
+std::string ToFen(const Position& position) {
+  std::string out;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const Man* m = position.At(rank * 8 + file);
+      if (!m) {
+        ++empty;
+        continue;
+      }
+      if (empty) out += static_cast<char>('0' + empty);
+      empty = 0;
+      char c = static_cast<char>(m->piece);
+      out += m->white ? c : static_cast<char>(c - 'A' + 'a');
+    }
+    if (empty) out += static_cast<char>('0' + empty);
+    if (rank) out += '/';
+  }
+  out += position.whiteToMove ? " w - - 0 1" : " b - - 0 1";
+  return out;
+}
+
+std::string MaterialName(const Position& position) {
+  const std::string order = "KQRBNP";
+  std::string side[2];
+  for (const Man& m : position) side[m.white ? 0 : 1] += static_cast<char>(m.piece);
+  for (auto& s : side)
+    std::sort(s.begin(), s.end(), [&](char a, char b) { return order.find(a) < order.find(b); });
+  return side[0] + side[1];
+}
+
+}  // namespace qtb

@@ -1,0 +1,44 @@
+// A position of at most four men, as the tables see it, with FEN in and out.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace qtb {
+
+enum class Piece : char { King = 'K', Queen = 'Q', Rook = 'R', Bishop = 'B', Knight = 'N', Pawn = 'P' };
+
+struct Man {
+  Piece piece;
+  bool white;
+  int square;  // a1 = 0, h1 = 7, h8 = 63
+};
+
+struct Position {
+  Man men[4];  // the first `count` are on the board, in any order
+  int count = 0;
+  bool whiteToMove = true;
+
+  void Add(Man m) { men[count++] = m; }
+  const Man* begin() const { return men; }
+  const Man* end() const { return men + count; }
+
+  const Man* At(int square) const;
+  const Man* King(bool white) const;
+};
+
+// "e4" -> 28; -1 for anything else.
+int ParseSquare(const std::string& text);
+std::string SquareName(int square);
+
+// Reads the board and side-to-move fields of a FEN; castling rights and an
+// en-passant square are refused, as the tables know neither. Empty optional
+// and a message in `error` on bad input.
+std::optional<Position> ParseFen(const std::string& fen, std::string& error);
+// Board and side to move, e.g. "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1".
+std::string ToFen(const Position& position);
+
+// The material as our endings name it: White's men, then Black's, each led
+// by the king and in the order Q R B N P, e.g. "KQKR", "KPKP", "KBNK".
+std::string MaterialName(const Position& position);
+
+}  // namespace qtb

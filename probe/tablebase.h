@@ -1,0 +1,68 @@
+// Read-only access to a folder of our full tables (memory-mapped).
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "probe/position.h"
+
+namespace qtb {
+
+using Cell = std::uint8_t;
+
+// A missing or short table file, or a folder that cannot be read.
+class ProbeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Layout { ThreeMen, FourMen, Kpk, WhitePawn, BlackPawn };
+
+struct EndingInfo {
+  const char* name;
+  Layout layout;
+  std::uint32_t fileSize;
+};
+
+// The twenty endings; nullptr for any other material.
+const EndingInfo* FindEnding(const std::string& name);
+const EndingInfo* FindEnding(const Position& position);
+const EndingInfo* AllEndings(std::size_t& count);
+
+// Offset of the position's cell in its ending's full table, the men taken as
+// they stand (White the side named first in the ending). Nothing for
+// positions the layout does not store (kings side by side, a keyed pawn on
+// rank 1 or 8).
+std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Position& position);
+
+class TableFolder {
+ public:
+  // Throws ProbeError when the folder does not exist.
+  explicit TableFolder(const std::string& folder);
+  ~TableFolder();
+  TableFolder(const TableFolder&) = delete;
+  TableFolder& operator=(const TableFolder&) = delete;
+
+  const std::string& Folder() const { return folder_; }
+
+  // The full table of an ending and side to move, mapped on first use.
+  // Throws ProbeError when the file is missing or shorter than the layout.
+  const Cell* Table(const EndingInfo& ending, bool whiteToMove);
+
+  // The cell of a position of one of our endings as it stands; nothing when
+  // the material is not one of them or the layout does not store it.
+  std::optional<Cell> RawCell(const Position& position);
+
+ private:
+  struct Mapping;
+  std::string folder_;
+  std::mutex mutex_;
+  std::unique_ptr<Mapping> maps_[20][2];
+  std::atomic<const Cell*> tables_[20][2] = {};
+};
+
+}  // namespace qtb

@@ -1,0 +1,36 @@
+// Position-by-position comparison of our full tables with the Gaviota
+// depth-to-mate tables.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "probe/tablebase.h"
+
+namespace qtb {
+
+struct SideComparison {
+  std::uint64_t agree = 0;
+  std::uint64_t depthDiffers = 0;   // both won, other depth
+  std::uint64_t wonVsNotWon = 0;    // one side says won, the other not
+  std::uint64_t illegalVsLegal = 0;
+  std::vector<std::string> examples;
+
+  std::uint64_t Disagreements() const { return depthDiffers + wonVsNotWon + illegalVsLegal; }
+};
+
+struct GaviotaComparison {
+  SideComparison side[2];  // White to move, Black to move
+};
+
+// Opens the Gaviota tables of `folder`; false with a message when they or
+// the probing library cannot be used.
+bool OpenGaviota(const std::string& folder, std::string& error);
+
+// What Gaviota says of a position, in our cell terms: a depth, CellMated
+// (Black to move, mated), 0 (not won by White) or CellIllegal.
+Cell GaviotaCell(const Position& position);
+
+GaviotaComparison CompareWithGaviota(TableFolder& folder, const EndingInfo& ending);
+
+}  // namespace qtb

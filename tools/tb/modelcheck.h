@@ -1,0 +1,24 @@
+// Recomputes every stored cell of an ending one move deep from the tables
+// of its successors, with the model's rules of play, and reports every cell
+// that disagrees.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "probe/tablebase.h"
+
+namespace qtb {
+
+struct ModelReport {
+  std::uint64_t checked = 0;
+  std::uint64_t wrong = 0;
+  std::vector<std::string> examples;  // "FEN: ours X, expected Y"
+};
+
+// What the cell of a legal position must be, from its successors' cells.
+Cell ExpectedCell(TableFolder& folder, const Position& position);
+
+ModelReport ModelCheck(TableFolder& folder, const EndingInfo& ending, int threads);
+
+}  // namespace qtb
