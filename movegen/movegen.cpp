@@ -2,11 +2,14 @@
 
 namespace {
 
+// King steps from `from` that are KingsApart from `other`; an absent other
+// king (0) keeps every step.
 Bitboard KingSteps(int from, int other) {
   Bitboard set = 0;
+  const bool otherOnBoard = OnBoard(other);
   for (int d = 0; d < 8; ++d) {
     int t = from + Directions[d];
-    if (OnBoard(t) && KingsApartAt(t, other)) set |= BitMask[BitOf(t)];
+    if (OnBoard(t) && (!otherOnBoard || KingsApartAt(t, other))) set |= BitMask[BitOf(t)];
   }
   return set;
 }

@@ -1,0 +1,166 @@
+// Bad conditions: each is provoked for real and must give one clear line, a
+// non-zero status, and leave every other file as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "driver/run.h"
+#include "endings/driving.h"
+#include "tests/support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs `body` in a child process with its standard output and error caught.
+Outcome InChild(const std::function<int()>& body) {
+  char outName[] = "/tmp/quorvane-out-XXXXXX";
+  char errName[] = "/tmp/quorvane-err-XXXXXX";
+  int outFd = ::mkstemp(outName), errFd = ::mkstemp(errName);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(outFd, 1);
+    ::dup2(errFd, 2);
+    int status = body();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(status);
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  Outcome o;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  o.out = ReadText(outName);
+  o.err = ReadText(errName);
+  ::close(outFd);
+  ::close(errFd);
+  ::unlink(outName);
+  ::unlink(errName);
+  return o;
+}
+
+const EndingEntry kKqkOnly[] = {{"KQK", kqk::EndingDriver}};
+
+class Failures : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureTables(); }
+};
+
+TEST_F(Failures, ReadOnlyWorkingFolder) {
+  ScratchFolder folder;
+  WriteText("notes.txt", "keep me");
+  fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  Outcome o = InChild([] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 99;  // root writes anywhere
+    return RunSequence(kKqkOnly);
+  });
+  ASSERT_NE(o.status, 99) << "could not drop root rights";
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("Error: cannot create \"KQK.FTW\": Permission denied\r\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("Run stopped."), std::string::npos);
+  EXPECT_EQ(o.out.find("All Done"), std::string::npos);
+  EXPECT_NE(o.err.find("egtb4men.log"), std::string::npos) << "the log could not be created: " << o.err;
+  EXPECT_EQ(ReadText("notes.txt"), "keep me");
+  EXPECT_FALSE(fs::exists("KQK.FTW"));
+}
+
+TEST_F(Failures, DiskFullLeavesNoShortTable) {
+  ScratchFolder folder;
+  WriteText("KQK.FTW", "the table of an earlier run");
+  Outcome o = InChild([] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{20000, 20000};  // a table of 29568 bytes does not fit
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return RunSequence(kKqkOnly);
+  });
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("Error: cannot write \"KQK.FTW\": File too large\r\n"), std::string::npos) << o.out;
+  EXPECT_EQ(ReadText("KQK.FTW"), "the table of an earlier run") << "the old file is replaced only by a whole one";
+  EXPECT_FALSE(fs::exists("KQK.FTW.part"));
+  EXPECT_FALSE(fs::exists("KQK.FTB"));
+  const std::string log = ReadText("egtb4men.log");
+  EXPECT_NE(log.find("Error: cannot write \"KQK.FTW\": File too large\r\nRun stopped.\r\n"), std::string::npos) << log;
+}
+
+TEST_F(Failures, MissingEarlierTableStopsBeforeComputing) {
+  ScratchFolder folder;
+  const EndingEntry kpkn[] = {{"KPKN", kpkn::EndingDriver}};
+  ::testing::internal::CaptureStdout();
+  const int status = RunSequence(kpkn);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("Building KPKN....\r\nError: cannot read \"KQKN.ftb\": No such file or directory\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Mates-"), std::string::npos) << "nothing computed";
+  EXPECT_FALSE(fs::exists("KPKN.FTW"));
+}
+
+TEST_F(Failures, ShortEarlierTable) {
+  ScratchFolder folder;
+  WriteText("KQKN.FTB", std::string(1000, '\0'));
+  const EndingEntry kpkn[] = {{"KPKN", kpkn::EndingDriver}};
+  ::testing::internal::CaptureStdout();
+  const int status = RunSequence(kpkn);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("Error: cannot read \"KQKN.ftb\": file is too short (1000 of 1892352 bytes)"), std::string::npos)
+      << out;
+  EXPECT_EQ(ReadText("KQKN.FTB").size(), 1000u);
+}
+
+TEST_F(Failures, LongerEarlierTableUsesItsFirstBytes) {
+  ScratchFolder folder;
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
+  WriteText("KRKQ.FTW", bytes);
+  PromotionTable table;
+  LoadEarlierTable("KRKQ.ftw", 4096, table);
+  ASSERT_EQ(table.size(), 4096u);
+  EXPECT_EQ(std::memcmp(table.data(), bytes.data(), table.size()), 0);
+  ReleaseTable(table);
+  EXPECT_EQ(table.capacity(), 0u);
+}
+
+TEST_F(Failures, UnwritableLogWarnsAndTheRunGoesOn) {
+  ScratchFolder folder;
+  fs::create_directory("egtb4men.log");
+  Outcome o = InChild([] { return RunSequence(kKqkOnly); });
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("KQK Done on "), std::string::npos);
+  EXPECT_NE(o.err.find("Warning: log file \"egtb4men.log\" cannot be created"), std::string::npos) << o.err;
+  EXPECT_EQ(fs::file_size("KQK.FTW"), 29568u);
+  EXPECT_EQ(fs::file_size("KQK.FTB"), 29568u);
+}
+
+}  // namespace
