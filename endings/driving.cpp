@@ -2,18 +2,30 @@
 
 #include <cstring>
 
+#include "endings/phases.h"
 #include "prepares/files.h"
 #include "prepares/log.h"
 
 std::uint8_t ReadBuffer[kReadBufferSize];
+PhaseSeconds CurrentPhases;
 
 void DriveEnding(const std::string& name, const EndingWork& work) {
+  CurrentPhases = {};
   LogLine("Building " + name + "....");
-  if (work.loadTables) work.loadTables();
+  if (work.loadTables) {
+    PhaseTimer timer(CurrentPhases.load);
+    work.loadTables();
+  }
   const double start = NowDays();
-  work.setupPass();
+  {
+    PhaseTimer timer(CurrentPhases.setup);
+    work.setupPass();
+  }
   work.retrogradePasses();
-  work.writeFiles();
+  {
+    PhaseTimer timer(CurrentPhases.write);
+    work.writeFiles();
+  }
   const double end = NowDays();
   LogLine(name + " Done on " + FormatSeconds(ElapsedHundredths(start, end)));
   LogLine("");

@@ -12,13 +12,28 @@
 //   BlackPredecessors(wtm, f)          f(btm) for each Black un-move
 //   BlackHasMove(btm, notWon)          whether some Black move leads to a
 //                                      White-to-move cell with notWon(cell)
-// BlackHasMove follows exactly the moves that BlackPredecessors undoes, so a
-// Black pass may test the few positions whose successors changed instead of
-// marking from every position White has not won.
+// BlackHasMove follows exactly the moves that BlackPredecessors undoes.
+//
+// The passes never scan the tables for work. A White pass expands the
+// Black-to-move cells the last Black pass gave their depth (kept in a bitmap)
+// and the cells that held that depth from the setup. A Black pass tests only
+// the open Black-to-move predecessors of the White-to-move cells just won
+// (the White pass's bitmap, and setup cells whose depth is now reached): no
+// other Black-to-move cell can have lost its last escape. Every such cell is
+// tested once, stopping at its first escape; a cell without escape receives
+// the depth. This gives the cells and counts of marking escapes from every
+// position White has not won and sweeping. It holds from the first Black pass
+// on because every open Black-to-move cell of the setup has a legal move, and
+// a legal move leads into a White-to-move cell that is 0 or CellCaptured (or
+// holds a loaded depth, whose cells are tested when that depth is reached).
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "endings/phases.h"
 #include "prepares/cells.h"
 #include "prepares/log.h"
 
@@ -28,55 +43,133 @@ enum class LoopRule {
   Full,   // until no cell can change: loaded depths ahead keep the passes going
 };
 
-enum class BlackPassKind { Escapes, Marking };
+namespace retro {
 
-template <class Rules, BlackPassKind Kind = BlackPassKind::Escapes>
+// One bit per cell of a four-men table.
+class CellBits {
+ public:
+  void Clear(std::uint32_t cells) { std::memset(words_, 0, cells / 8); }
+  void Set(std::uint32_t i) { words_[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  bool TestAndSet(std::uint32_t i) {
+    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    const bool was = words_[i >> 6] & bit;
+    words_[i >> 6] |= bit;
+    return was;
+  }
+  template <class F>
+  void ForEach(std::uint32_t cells, F&& visit) const {
+    for (std::uint32_t w = 0; w < cells / 64; ++w)
+      for (std::uint64_t word = words_[w]; word; word &= word - 1)
+        visit(w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(word)));
+  }
+
+ private:
+  std::uint64_t words_[kFourMenCells / 64];
+};
+
+extern CellBits WonByWhite;   // White-to-move cells given the depth this iteration
+extern CellBits LostByBlack;  // Black-to-move cells given the depth this iteration
+extern CellBits Tested;       // Black-to-move cells tested in this Black pass
+
+// The cells of a table holding a depth or CellMated before the passes, by value.
+class CellsByValue {
+ public:
+  void Collect(const Cell* table, std::uint32_t cells) {
+    std::uint32_t count[256] = {};
+    for (std::uint32_t i = 0; i < cells; ++i) ++count[table[i]];
+    start_[0] = 0;
+    for (int v = 0; v < 256; ++v) start_[v + 1] = start_[v] + (Kept(static_cast<Cell>(v)) ? count[v] : 0);
+    cells_.resize(start_[256]);
+    std::uint32_t fill[256];
+    std::copy(start_, start_ + 256, fill);
+    for (std::uint32_t i = 0; i < cells; ++i)
+      if (Kept(table[i])) cells_[fill[table[i]]++] = i;
+    deepest_ = 0;
+    for (int v = CellMaxDepth; v >= 1; --v)
+      if (start_[v + 1] > start_[v]) {
+        deepest_ = static_cast<Cell>(v);
+        break;
+      }
+  }
+  template <class F>
+  void ForEach(Cell value, F&& visit) const {
+    for (std::uint32_t k = start_[value]; k < start_[value + 1]; ++k) visit(cells_[k]);
+  }
+  bool Any(Cell value) const { return start_[value + 1] > start_[value]; }
+  Cell Deepest() const { return deepest_; }
+  void Release() {
+    cells_.clear();
+    cells_.shrink_to_fit();
+  }
+
+ private:
+  static bool Kept(Cell v) { return IsDepth(v) || v == CellMated; }
+  std::vector<std::uint32_t> cells_;
+  std::uint32_t start_[257] = {};
+  Cell deepest_ = 0;
+};
+
+}  // namespace retro
+
+template <class Rules>
 class RetrogradeCycle {
  public:
   void Run() {
     Cell* const wtm = Rules::Wtm();
     Cell* const btm = Rules::Btm();
+    constexpr std::uint32_t cells = Rules::kCells;
+    using retro::LostByBlack;
+    using retro::WonByWhite;
+    retro::CellsByValue setupBtm, setupWtm;
+    setupBtm.Collect(btm, cells);
+    if constexpr (Rules::kLoadedWtmDepths) setupWtm.Collect(wtm, cells);
+    LostByBlack.Clear(cells);
+    Cell deepestBtm = setupBtm.Deepest();  // no Black-to-move depth above it
+
     unsigned n = 1;
     Cell seed = CellMated;
     bool more = false;
-    bool firstBlackPass = true;
     while (NewBtmCount != 0 || more) {
       const Cell depth = static_cast<Cell>(n);
       if constexpr (Rules::kEcho) ConsoleText("Detecting White Rang" + std::to_string(n) + " ");
       std::uint64_t count = 0;
-      for (std::uint32_t i = 0; i < Rules::kCells; ++i) {
-        if (btm[i] != seed) continue;
-        Rules::WhitePredecessors(i, [&](std::uint32_t w) {
-          if (wtm[w] == 0) {
-            wtm[w] = depth;
-            ++count;
-          }
-        });
+      {
+        PhaseTimer timer(CurrentPhases.whitePasses);
+        WonByWhite.Clear(cells);
+        auto expand = [&](std::uint32_t b) {
+          Rules::WhitePredecessors(b, [&](std::uint32_t w) {
+            if (wtm[w] == 0) {
+              wtm[w] = depth;
+              WonByWhite.Set(w);
+              ++count;
+            }
+          });
+        };
+        if (seed != CellMated) LostByBlack.ForEach(cells, expand);
+        setupBtm.ForEach(seed, expand);
       }
       LogLine("Detecting White Rang" + std::to_string(n) + " " + std::to_string(count) + " positions");
       NewBtmCount = 0;
       bool blackPass = count != 0;
       if constexpr (Rules::kLoadedWtmDepths)
-        if (!blackPass) blackPass = Contains(wtm, depth, depth);
+        if (!blackPass) blackPass = setupWtm.Any(depth);
       if (blackPass) {
         if constexpr (Rules::kEcho) ConsoleText("Detecting Black Rang" + std::to_string(n) + " ");
-        if (Kind == BlackPassKind::Marking)
-          MarkEscapes(depth);
-        else
-          TestEscapes(depth, firstBlackPass);
-        firstBlackPass = false;
-        Sweep(depth);
+        {
+          PhaseTimer timer(CurrentPhases.blackPasses);
+          BlackPass(depth, setupWtm);
+        }
+        if (NewBtmCount != 0) deepestBtm = std::max(deepestBtm, depth);
         LogLine("Detecting Black Rang" + std::to_string(n) + " " + std::to_string(NewBtmCount) +
                 " positions");
       }
       if constexpr (Rules::kLoop == LoopRule::Plain) {
         more = false;
       } else if constexpr (Rules::kLoop == LoopRule::Flag) {
-        more = blackPass && Contains(btm, depth, CellMaxDepth);
+        more = blackPass && deepestBtm >= depth;
       } else {
-        more = Contains(btm, depth, CellMaxDepth);
-        if constexpr (Rules::kLoadedWtmDepths)
-          if (!more && depth < CellMaxDepth) more = Contains(wtm, depth + 1, CellMaxDepth);
+        more = deepestBtm >= depth;
+        if constexpr (Rules::kLoadedWtmDepths) more = more || setupWtm.Deepest() > depth;
       }
       seed = depth;
       ++n;
@@ -91,62 +184,25 @@ class RetrogradeCycle {
     return false;
   }
 
-  static bool Contains(const Cell* table, Cell low, Cell high) {
-    for (std::uint32_t i = 0; i < Rules::kCells; ++i)
-      if (table[i] >= low && table[i] <= high) return true;
-    return false;
-  }
-
-  // The plain form: every White-to-move cell not won marks its Black
-  // predecessors as escapes.
-  void MarkEscapes(Cell depth) {
+  static void BlackPass(Cell depth, const retro::CellsByValue& setupWtm) {
     const Cell* wtm = Rules::Wtm();
     Cell* btm = Rules::Btm();
-    for (std::uint32_t w = 0; w < Rules::kCells; ++w) {
-      if (!NotWon(wtm[w], depth)) continue;
-      Rules::BlackPredecessors(w, [&](std::uint32_t b) {
-        if (btm[b] == 0) btm[b] = CellEscape;
-      });
-    }
-  }
-
-  // The same result from the other side: only a Black-to-move cell one of
-  // whose successors was just won (set to `depth` in this iteration, or a
-  // loaded depth now reached) can lose its last escape; each such cell is
-  // tested once, stopping at its first escape. In the first Black pass every
-  // open cell is tested.
-  void TestEscapes(Cell depth, bool everyCell) {
-    const Cell* wtm = Rules::Wtm();
-    Cell* btm = Rules::Btm();
+    constexpr std::uint32_t cells = Rules::kCells;
     auto notWon = [wtm, depth](std::uint32_t w) { return NotWon(wtm[w], depth); };
+    std::uint32_t lost = 0;
+    retro::LostByBlack.Clear(cells);
+    retro::Tested.Clear(cells);
     auto test = [&](std::uint32_t b) {
-      if (btm[b] != 0) return;
-      btm[b] = Rules::BlackHasMove(b, notWon) ? CellEscape : Unmarked;
-    };
-    if (everyCell) {
-      for (std::uint32_t b = 0; b < Rules::kCells; ++b) test(b);
-    } else {
-      for (std::uint32_t w = 0; w < Rules::kCells; ++w)
-        if (wtm[w] == depth) Rules::BlackPredecessors(w, test);
-    }
-  }
-
-  // 0 becomes the depth, escapes return to 0.
-  void Sweep(Cell depth) {
-    Cell* btm = Rules::Btm();
-    std::uint32_t fresh = 0;
-    for (std::uint32_t b = 0; b < Rules::kCells; ++b) {
-      Cell& c = btm[b];
-      if (Kind == BlackPassKind::Marking ? c == 0 : c == Unmarked) {
-        c = depth;
-        ++fresh;
-      } else if (c == CellEscape) {
-        c = 0;
+      if (btm[b] != 0 || retro::Tested.TestAndSet(b)) return;
+      if (!Rules::BlackHasMove(b, notWon)) {
+        btm[b] = depth;
+        retro::LostByBlack.Set(b);
+        ++lost;
       }
-    }
-    NewBtmCount = fresh;
+    };
+    auto predecessors = [&](std::uint32_t w) { Rules::BlackPredecessors(w, test); };
+    retro::WonByWhite.ForEach(cells, predecessors);
+    if constexpr (Rules::kLoadedWtmDepths) setupWtm.ForEach(depth, predecessors);
+    NewBtmCount = lost;
   }
-
-  // A tested cell without escape, until the sweep gives it the depth.
-  static constexpr Cell Unmarked = 255;
 };

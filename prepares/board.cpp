@@ -1,6 +1,7 @@
 #include "prepares/board.h"
 
 #include "prepares/attacks.h"
+#include "prepares/cells.h"
 #include "prepares/numbering.h"
 
 MailboxEntry MailboxTable[kMailboxHigh - kMailboxLow + 1];
@@ -41,4 +42,5 @@ void PrepareTables() {
   PrepareBoardTables();
   PrepareNumberingTables();
   fast::Prepare();
+  PrepareCellTables();
 }

@@ -1,15 +1,33 @@
 #include "prepares/cells.h"
 
+#include <sys/mman.h>
+
 namespace three {
 Cell WtmTable[kThreeMenCells];
 Cell BtmTable[kThreeMenCells];
 }  // namespace three
 namespace four {
-Cell WtmTable[kFourMenCells];
-Cell BtmTable[kFourMenCells];
+// Aligned to 2 MiB so that the kernel may back them with huge pages: the
+// passes jump across the whole table, and fewer pages mean fewer TLB misses.
+alignas(1 << 21) Cell WtmTable[kFourMenCells];
+alignas(1 << 21) Cell BtmTable[kFourMenCells];
 }  // namespace four
 
 Cell KqkBtmCopy[kThreeMenCells];
 Cell KrkBtmCopy[kThreeMenCells];
 Cell KpkBtmCopy[kThreeMenCells];
 std::uint32_t NewBtmCount = 0;
+
+void AdviseHugePages(void* start, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  ::madvise(start, bytes, MADV_HUGEPAGE);  // a hint; without it the tables work the same
+#else
+  (void)start;
+  (void)bytes;
+#endif
+}
+
+void PrepareCellTables() {
+  AdviseHugePages(four::WtmTable, sizeof four::WtmTable);
+  AdviseHugePages(four::BtmTable, sizeof four::BtmTable);
+}

@@ -45,6 +45,11 @@ extern Cell KqkBtmCopy[kThreeMenCells];
 extern Cell KrkBtmCopy[kThreeMenCells];
 extern Cell KpkBtmCopy[kThreeMenCells];
 
+// Asks the kernel to back a 2 MiB-aligned area with huge pages.
+void AdviseHugePages(void* start, std::size_t bytes);
+// Called by PrepareTables before the raw tables are first touched.
+void PrepareCellTables();
+
 // Drives the retrograde loop: mates after the setup, new Black depths after
 // each Black pass.
 extern std::uint32_t NewBtmCount;

@@ -1,0 +1,103 @@
+// Google Benchmark of the generator's kernels: move sets, the numbering
+// probes, one White pass and one Black pass.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "endings/endings.h"
+#include "endings/onepiece.h"
+#include "index/index.h"
+#include "movegen/fastsets.h"
+#include "movegen/movegen.h"
+#include "prepares/board.h"
+
+namespace {
+
+void Prepare() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  PrepareTables();
+}
+
+void BM_QueenSetMailbox(benchmark::State& state) {
+  Prepare();
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(QueenSet(SquareOf[i & 63], SquareOf[(i * 7) & 63], SquareOf[(i * 13) & 63], 0));
+    ++i;
+  }
+}
+BENCHMARK(BM_QueenSetMailbox);
+
+void BM_QueenSetBitboard(benchmark::State& state) {
+  Prepare();
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        fast::Attacks<Man::Queen>((i * 13) & 63, BitMask[i & 63] | BitMask[(i * 7) & 63]));
+    ++i;
+  }
+}
+BENCHMARK(BM_QueenSetBitboard);
+
+void BM_PiecelessIndex(benchmark::State& state) {
+  Prepare();
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PiecelessIndex(i & 63, (i * 7 + 20) & 63, (i * 13) & 63, (i * 29) & 63));
+    ++i;
+  }
+}
+BENCHMARK(BM_PiecelessIndex);
+
+void BM_PawnIndex(benchmark::State& state) {
+  Prepare();
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PawnIndex(i & 63, (i * 7 + 20) & 63, 8 + (i * 13) % 48, (i * 29) & 63));
+    ++i;
+  }
+}
+BENCHMARK(BM_PawnIndex);
+
+// One White pass and one Black pass of KQKR: the tables after the setup and
+// a few iterations, restored before each measured pass.
+struct KqkrState {
+  std::vector<Cell> wtm, btm;
+  KqkrState() {
+    Prepare();
+    std::FILE* real = stdout;
+    stdout = std::fopen("/dev/null", "w");
+    kqk::SetupPass();
+    kqk::RetrogradePasses();
+    kqkr::SetupPass();
+    stdout = real;
+    wtm.assign(four::WtmTable, four::WtmTable + kFourMenCells);
+    btm.assign(four::BtmTable, four::BtmTable + kFourMenCells);
+  }
+};
+
+void BM_KqkrFirstIteration(benchmark::State& state) {
+  static KqkrState start;
+  std::FILE* real = stdout;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(start.wtm.begin(), start.wtm.end(), four::WtmTable);
+    std::copy(start.btm.begin(), start.btm.end(), four::BtmTable);
+    NewBtmCount = 1;
+    stdout = std::fopen("/dev/null", "w");
+    state.ResumeTiming();
+    // Runs the whole cycle; reported per cycle.
+    RetrogradeCycle<OnePieceRules<Man::Queen, Man::Rook>>().Run();
+    state.PauseTiming();
+    std::fclose(stdout);
+    stdout = real;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_KqkrFirstIteration)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
