@@ -61,14 +61,29 @@ inline void FinishSetup(const SetupCounts& counts) {
   NewBtmCount = static_cast<std::uint32_t>(counts.mates);
 }
 
-// The common shape of the four-men rules.
+// The raw tables of an ending and where the kings stand in a cell index.
+// The Black king's moves are read as one word of a bitmap laid out by
+// "everything but the Black king" (ByBlackKing), so that the 64 cells that
+// differ only in the Black king's square share a word.
 struct FourMenTables {
   static constexpr std::uint32_t kCells = kFourMenCells;
   static Cell* Wtm() { return four::WtmTable; }
   static Cell* Btm() { return four::BtmTable; }
+  static int WhiteKing(std::uint32_t i) { return static_cast<int>(i >> 18); }
+  static int BlackKing(std::uint32_t i) { return static_cast<int>(i >> 12 & 63); }
+  static std::uint32_t WithBlackKing(std::uint32_t i, int bk) {
+    return (i & ~(63u << 12)) | static_cast<std::uint32_t>(bk) << 12;
+  }
+  static std::uint32_t ByBlackKing(std::uint32_t i) { return (i >> 18) << 12 | (i & 4095); }
 };
 struct ThreeMenTables {
   static constexpr std::uint32_t kCells = kThreeMenCells;
   static Cell* Wtm() { return three::WtmTable; }
   static Cell* Btm() { return three::BtmTable; }
+  static int WhiteKing(std::uint32_t i) { return static_cast<int>(i >> 12); }
+  static int BlackKing(std::uint32_t i) { return static_cast<int>(i >> 6 & 63); }
+  static std::uint32_t WithBlackKing(std::uint32_t i, int bk) {
+    return (i & ~(63u << 6)) | static_cast<std::uint32_t>(bk) << 6;
+  }
+  static std::uint32_t ByBlackKing(std::uint32_t i) { return (i >> 12) << 6 | (i & 63); }
 };

@@ -14,16 +14,9 @@ struct KpkRules : ThreeMenTables {
     ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(ThreeIndex(t, bk, p)); });
     ForEachSquare(fast::WhitePawnUnmoves(p, Bit(wk) | Bit(bk), 0), [&](int t) { f(ThreeIndex(wk, bk, t)); });
   }
-  template <class F>
-  static void BlackPredecessors(std::uint32_t i, F&& f) {
-    const auto [wk, bk, p] = Decode3(i);
-    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(ThreeIndex(wk, t, p)); });
-  }
-  template <class F>
-  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
-    const auto [wk, bk, p] = Decode3(i);
-    return AnySquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { return notWon(ThreeIndex(wk, t, p)); });
-  }
+  static constexpr bool kHasBlackMan = false;
+  static Bitboard BlackManMoves(std::uint32_t) { return 0; }
+  static Bitboard BlackManUnmoves(std::uint32_t) { return 0; }
 };
 
 // The better of a new queen and a new rook for White: the lower byte, but a

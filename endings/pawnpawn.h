@@ -17,18 +17,15 @@ struct PawnPawnRules : FourMenTables {
     ForEachSquare(fast::WhitePawnUnmoves(wp, Bit(wk) | Bit(bk), Bit(bp)), [&](int t) { f(FourIndex(wk, bk, t, bp)); });
     ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(FourIndex(t, bk, wp, bp)); });
   }
-  template <class F>
-  static void BlackPredecessors(std::uint32_t i, F&& f) {
-    const auto [wk, bk, wp, bp] = Decode4(i);
-    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(FourIndex(wk, t, wp, bp)); });
-    ForEachSquare(fast::BlackPawnUnmoves(bp, Bit(wk) | Bit(bk), Bit(wp)), [&](int t) { f(FourIndex(wk, bk, wp, t)); });
+  static constexpr bool kHasBlackMan = true;
+  // Squares Black's man (the fourth) may move to, and may have come from.
+  static Bitboard BlackManMoves(std::uint32_t i) {
+    const auto [wk, bk, m3, m4] = Decode4(i);
+    return fast::BlackPawnMoves(m4, Bit(wk) | Bit(bk), Bit(m3));
   }
-  template <class F>
-  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
-    const auto [wk, bk, wp, bp] = Decode4(i);
-    return AnySquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { return notWon(FourIndex(wk, t, wp, bp)); }) ||
-           AnySquare(fast::BlackPawnMoves(bp, Bit(wk) | Bit(bk), Bit(wp)),
-                     [&](int t) { return notWon(FourIndex(wk, bk, wp, t)); });
+  static Bitboard BlackManUnmoves(std::uint32_t i) {
+    const auto [wk, bk, m3, m4] = Decode4(i);
+    return fast::BlackPawnUnmoves(m4, Bit(wk) | Bit(bk), Bit(m3));
   }
 };
 

@@ -18,18 +18,15 @@ struct PawnPieceRules : FourMenTables {
     ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(FourIndex(t, bk, p, x)); });
     ForEachSquare(fast::WhitePawnUnmoves(p, Bit(wk) | Bit(bk), Bit(x)), [&](int t) { f(FourIndex(wk, bk, t, x)); });
   }
-  template <class F>
-  static void BlackPredecessors(std::uint32_t i, F&& f) {
-    const auto [wk, bk, p, x] = Decode4(i);
-    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(FourIndex(wk, t, p, x)); });
-    ForEachSquare(BlackPieceMoves<Black>(x, Bit(wk) | Bit(bk), Bit(p)), [&](int t) { f(FourIndex(wk, bk, p, t)); });
+  static constexpr bool kHasBlackMan = true;
+  // Squares Black's man (the fourth) may move to, and may have come from.
+  static Bitboard BlackManMoves(std::uint32_t i) {
+    const auto [wk, bk, m3, m4] = Decode4(i);
+    return BlackPieceMoves<Black>(m4, Bit(wk) | Bit(bk), Bit(m3));
   }
-  template <class F>
-  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
-    const auto [wk, bk, p, x] = Decode4(i);
-    return AnySquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { return notWon(FourIndex(wk, t, p, x)); }) ||
-           AnySquare(BlackPieceMoves<Black>(x, Bit(wk) | Bit(bk), Bit(p)),
-                     [&](int t) { return notWon(FourIndex(wk, bk, p, t)); });
+  static Bitboard BlackManUnmoves(std::uint32_t i) {
+    const auto [wk, bk, m3, m4] = Decode4(i);
+    return BlackPieceMoves<Black>(m4, Bit(wk) | Bit(bk), Bit(m3));
   }
 };
 

@@ -17,18 +17,15 @@ struct PiecePawnRules : FourMenTables {
     ForEachSquare(fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(pw)), [&](int t) { f(FourIndex(wk, bk, t, pw)); });
     ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(FourIndex(t, bk, pc, pw)); });
   }
-  template <class F>
-  static void BlackPredecessors(std::uint32_t i, F&& f) {
-    const auto [wk, bk, pc, pw] = Decode4(i);
-    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(FourIndex(wk, t, pc, pw)); });
-    ForEachSquare(fast::BlackPawnUnmoves(pw, Bit(wk) | Bit(bk), Bit(pc)), [&](int t) { f(FourIndex(wk, bk, pc, t)); });
+  static constexpr bool kHasBlackMan = true;
+  // Squares Black's man (the fourth) may move to, and may have come from.
+  static Bitboard BlackManMoves(std::uint32_t i) {
+    const auto [wk, bk, m3, m4] = Decode4(i);
+    return fast::BlackPawnMoves(m4, Bit(wk) | Bit(bk), Bit(m3));
   }
-  template <class F>
-  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
-    const auto [wk, bk, pc, pw] = Decode4(i);
-    return AnySquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { return notWon(FourIndex(wk, t, pc, pw)); }) ||
-           AnySquare(fast::BlackPawnMoves(pw, Bit(wk) | Bit(bk), Bit(pc)),
-                     [&](int t) { return notWon(FourIndex(wk, bk, pc, t)); });
+  static Bitboard BlackManUnmoves(std::uint32_t i) {
+    const auto [wk, bk, m3, m4] = Decode4(i);
+    return fast::BlackPawnUnmoves(m4, Bit(wk) | Bit(bk), Bit(m3));
   }
 };
 

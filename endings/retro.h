@@ -9,10 +9,11 @@
 //                                      from other tables (Black promotions)
 //   kEcho                              the KPK console progress text
 //   WhitePredecessors(btm, f)          f(wtm) for each White un-move
-//   BlackPredecessors(wtm, f)          f(btm) for each Black un-move
-//   BlackHasMove(btm, notWon)          whether some Black move leads to a
-//                                      White-to-move cell with notWon(cell)
-// BlackHasMove follows exactly the moves that BlackPredecessors undoes.
+//   kHasBlackMan, BlackManMoves(i),    the squares Black's fourth man may go
+//   BlackManUnmoves(i)                 to and may have come from
+//   WhiteKing, BlackKing, WithBlackKing, ByBlackKing   the index layout
+// The Black king steps back and forth along the same king steps, and Black's
+// man moves along exactly the squares its un-moves come from.
 //
 // The passes never scan the tables for work. A White pass expands the
 // Black-to-move cells the last Black pass gave their depth (kept in a bitmap)
@@ -20,7 +21,7 @@
 // the open Black-to-move predecessors of the White-to-move cells just won
 // (the White pass's bitmap, and setup cells whose depth is now reached): no
 // other Black-to-move cell can have lost its last escape. Every such cell is
-// tested once, stopping at its first escape; a cell without escape receives
+// tested, stopping at its first escape; a cell without escape receives
 // the depth. This gives the cells and counts of marking escapes from every
 // position White has not won and sweeping. It holds from the first Black pass
 // on because every open Black-to-move cell of the setup has a legal move, and
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "endings/phases.h"
+#include "prepares/attacks.h"
 #include "prepares/cells.h"
 #include "prepares/log.h"
 
@@ -50,6 +52,11 @@ class CellBits {
  public:
   void Clear(std::uint32_t cells) { std::memset(words_, 0, cells / 8); }
   void Set(std::uint32_t i) { words_[i >> 6] |= std::uint64_t{1} << (i & 63); }
+  void Reset(std::uint32_t i) { words_[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
+  void SetAt(std::uint32_t word, int bit) { words_[word] |= std::uint64_t{1} << bit; }
+  void ResetAt(std::uint32_t word, int bit) { words_[word] &= ~(std::uint64_t{1} << bit); }
+  std::uint64_t Word(std::uint32_t word) const { return words_[word]; }
+  bool Test(std::uint32_t i) const { return words_[i >> 6] >> (i & 63) & 1; }
   bool TestAndSet(std::uint32_t i) {
     const std::uint64_t bit = std::uint64_t{1} << (i & 63);
     const bool was = words_[i >> 6] & bit;
@@ -69,7 +76,10 @@ class CellBits {
 
 extern CellBits WonByWhite;   // White-to-move cells given the depth this iteration
 extern CellBits LostByBlack;  // Black-to-move cells given the depth this iteration
-extern CellBits Tested;       // Black-to-move cells tested in this Black pass
+extern CellBits NotWon;       // White-to-move cells not won within the current depth
+extern CellBits Open;         // Black-to-move cells still 0
+extern CellBits NotWonByKing;  // NotWon and Open laid out by ByBlackKing
+extern CellBits OpenByKing;
 
 // The cells of a table holding a depth or CellMated before the passes, by value.
 class CellsByValue {
@@ -124,6 +134,21 @@ class RetrogradeCycle {
     setupBtm.Collect(btm, cells);
     if constexpr (Rules::kLoadedWtmDepths) setupWtm.Collect(wtm, cells);
     LostByBlack.Clear(cells);
+    retro::NotWon.Clear(cells);
+    retro::Open.Clear(cells);
+    retro::NotWonByKing.Clear(cells);
+    retro::OpenByKing.Clear(cells);
+    for (std::uint32_t i = 0; i < cells; ++i) {
+      const Cell w = wtm[i];
+      if (w == 0 || w == CellCaptured || (Rules::kLoadedWtmDepths && IsDepth(w))) {
+        retro::NotWon.Set(i);
+        retro::NotWonByKing.SetAt(Rules::ByBlackKing(i), Rules::BlackKing(i));
+      }
+      if (btm[i] == 0) {
+        retro::Open.Set(i);
+        retro::OpenByKing.SetAt(Rules::ByBlackKing(i), Rules::BlackKing(i));
+      }
+    }
     Cell deepestBtm = setupBtm.Deepest();  // no Black-to-move depth above it
 
     unsigned n = 1;
@@ -138,9 +163,10 @@ class RetrogradeCycle {
         WonByWhite.Clear(cells);
         auto expand = [&](std::uint32_t b) {
           Rules::WhitePredecessors(b, [&](std::uint32_t w) {
-            if (wtm[w] == 0) {
+            if (retro::NotWon.Test(w) && wtm[w] == 0) {
               wtm[w] = depth;
               WonByWhite.Set(w);
+              Won(w);
               ++count;
             }
           });
@@ -177,30 +203,55 @@ class RetrogradeCycle {
   }
 
  private:
-  // A White-to-move cell that White has not won within `depth` moves.
-  static bool NotWon(Cell v, Cell depth) {
-    if (v == 0 || v == CellCaptured) return true;
-    if constexpr (Rules::kLoadedWtmDepths) return v > depth && v <= CellMaxDepth;
+  // A White-to-move cell now won: no escape for Black any more.
+  static void Won(std::uint32_t w) {
+    retro::NotWon.Reset(w);
+    retro::NotWonByKing.ResetAt(Rules::ByBlackKing(w), Rules::BlackKing(w));
+  }
+
+  // Whether the Black-to-move cell b has a move into a cell not yet won:
+  // a king step (the 64 Black king squares of b share a word) or a move of
+  // Black's man (the 64 squares of the fourth man share a word).
+  static bool HasEscape(std::uint32_t b) {
+    const Bitboard steps = fast::King[Rules::BlackKing(b)];
+    if (retro::NotWonByKing.Word(Rules::ByBlackKing(b)) & steps) return true;
+    if constexpr (Rules::kHasBlackMan) return retro::NotWon.Word(b >> 6) & Rules::BlackManMoves(b);
     return false;
   }
 
   static void BlackPass(Cell depth, const retro::CellsByValue& setupWtm) {
-    const Cell* wtm = Rules::Wtm();
     Cell* btm = Rules::Btm();
     constexpr std::uint32_t cells = Rules::kCells;
-    auto notWon = [wtm, depth](std::uint32_t w) { return NotWon(wtm[w], depth); };
+    // Loaded White-to-move depths reached now are wins from here on.
+    if constexpr (Rules::kLoadedWtmDepths) setupWtm.ForEach(depth, [](std::uint32_t w) { Won(w); });
     std::uint32_t lost = 0;
     retro::LostByBlack.Clear(cells);
-    retro::Tested.Clear(cells);
+    // A cell reached from several cells just won may be tested more than
+    // once; testing is cheaper than remembering.
     auto test = [&](std::uint32_t b) {
-      if (btm[b] != 0 || retro::Tested.TestAndSet(b)) return;
-      if (!Rules::BlackHasMove(b, notWon)) {
-        btm[b] = depth;
-        retro::LostByBlack.Set(b);
-        ++lost;
+      if (HasEscape(b)) return;
+      btm[b] = depth;
+      retro::Open.Reset(b);
+      retro::OpenByKing.ResetAt(Rules::ByBlackKing(b), Rules::BlackKing(b));
+      retro::LostByBlack.Set(b);
+      ++lost;
+    };
+    // The open Black-to-move predecessors of a cell just won.
+    auto predecessors = [&](std::uint32_t w) {
+      const int wk = Rules::WhiteKing(w), bk = Rules::BlackKing(w);
+      Bitboard kings = retro::OpenByKing.Word(Rules::ByBlackKing(w)) & fast::King[bk] & ~fast::KingZone[wk];
+      while (kings) {
+        test(Rules::WithBlackKing(w, __builtin_ctzll(kings)));
+        kings &= kings - 1;
+      }
+      if constexpr (Rules::kHasBlackMan) {
+        Bitboard men = retro::Open.Word(w >> 6) & Rules::BlackManUnmoves(w);
+        while (men) {
+          test((w & ~63u) | static_cast<std::uint32_t>(__builtin_ctzll(men)));
+          men &= men - 1;
+        }
       }
     };
-    auto predecessors = [&](std::uint32_t w) { Rules::BlackPredecessors(w, test); };
     retro::WonByWhite.ForEach(cells, predecessors);
     if constexpr (Rules::kLoadedWtmDepths) setupWtm.ForEach(depth, predecessors);
     NewBtmCount = lost;

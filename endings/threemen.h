@@ -15,16 +15,9 @@ struct ThreeMenRules : ThreeMenTables {
     ForEachSquare(fast::Attacks<Piece>(pc, Bit(wk) | Bit(bk)), [&](int t) { f(ThreeIndex(wk, bk, t)); });
     ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(ThreeIndex(t, bk, pc)); });
   }
-  template <class F>
-  static void BlackPredecessors(std::uint32_t i, F&& f) {
-    const auto [wk, bk, pc] = Decode3(i);
-    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(ThreeIndex(wk, t, pc)); });
-  }
-  template <class F>
-  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
-    const auto [wk, bk, pc] = Decode3(i);
-    return AnySquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { return notWon(ThreeIndex(wk, t, pc)); });
-  }
+  static constexpr bool kHasBlackMan = false;
+  static Bitboard BlackManMoves(std::uint32_t) { return 0; }
+  static Bitboard BlackManUnmoves(std::uint32_t) { return 0; }
 };
 
 template <Man Piece>

@@ -19,17 +19,9 @@ struct TwoPiecesRules : FourMenTables {
     ForEachSquare(fast::Attacks<Fourth>(p4, Bit(wk) | Bit(bk) | Bit(p3)),
                   [&](int t) { f(FourIndex(wk, bk, p3, t)); });
   }
-  template <class F>
-  static void BlackPredecessors(std::uint32_t i, F&& f) {
-    const auto [wk, bk, p3, p4] = Decode4(i);
-    ForEachSquare(fast::King[bk] & ~fast::KingZone[wk], [&](int t) { f(FourIndex(wk, t, p3, p4)); });
-  }
-  template <class F>
-  static bool BlackHasMove(std::uint32_t i, F&& notWon) {
-    const auto [wk, bk, p3, p4] = Decode4(i);
-    return AnySquare(fast::King[bk] & ~fast::KingZone[wk],
-                     [&](int t) { return notWon(FourIndex(wk, t, p3, p4)); });
-  }
+  static constexpr bool kHasBlackMan = false;
+  static Bitboard BlackManMoves(std::uint32_t) { return 0; }
+  static Bitboard BlackManUnmoves(std::uint32_t) { return 0; }
 };
 
 template <Man Fourth>
