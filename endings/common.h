@@ -61,10 +61,10 @@ inline void FinishSetup(const SetupCounts& counts) {
   NewBtmCount = static_cast<std::uint32_t>(counts.mates);
 }
 
-// The raw tables of an ending and where the kings stand in a cell index.
-// The Black king's moves are read as one word of a bitmap laid out by
-// "everything but the Black king" (ByBlackKing), so that the 64 cells that
-// differ only in the Black king's square share a word.
+// The raw tables of an ending and where the men stand in a cell index. The
+// moves of one man are read as one word of a bitmap laid out by "everything
+// but that man" (ByBlackKing, ByWhiteKing, ByThird): the 64 cells that
+// differ only in its square share a word.
 struct FourMenTables {
   static constexpr std::uint32_t kCells = kFourMenCells;
   static Cell* Wtm() { return four::WtmTable; }
@@ -75,6 +75,13 @@ struct FourMenTables {
     return (i & ~(63u << 12)) | static_cast<std::uint32_t>(bk) << 12;
   }
   static std::uint32_t ByBlackKing(std::uint32_t i) { return (i >> 18) << 12 | (i & 4095); }
+  static std::uint32_t WithWhiteKing(std::uint32_t i, int wk) {
+    return (i & ((1u << 18) - 1)) | static_cast<std::uint32_t>(wk) << 18;
+  }
+  static std::uint32_t ByWhiteKing(std::uint32_t i) { return i & ((1u << 18) - 1); }
+  static int Third(std::uint32_t i) { return static_cast<int>(i >> 6 & 63); }
+  static std::uint32_t WithThird(std::uint32_t i, int m) { return (i & ~(63u << 6)) | static_cast<std::uint32_t>(m) << 6; }
+  static std::uint32_t ByThird(std::uint32_t i) { return (i >> 12) << 6 | (i & 63); }
 };
 struct ThreeMenTables {
   static constexpr std::uint32_t kCells = kThreeMenCells;
@@ -86,4 +93,11 @@ struct ThreeMenTables {
     return (i & ~(63u << 6)) | static_cast<std::uint32_t>(bk) << 6;
   }
   static std::uint32_t ByBlackKing(std::uint32_t i) { return (i >> 12) << 6 | (i & 63); }
+  static std::uint32_t WithWhiteKing(std::uint32_t i, int wk) {
+    return (i & 4095) | static_cast<std::uint32_t>(wk) << 12;
+  }
+  static std::uint32_t ByWhiteKing(std::uint32_t i) { return i & 4095; }
+  static int Third(std::uint32_t i) { return static_cast<int>(i & 63); }
+  static std::uint32_t WithThird(std::uint32_t i, int m) { return (i & ~63u) | static_cast<std::uint32_t>(m); }
+  static std::uint32_t ByThird(std::uint32_t i) { return i >> 6; }
 };

@@ -8,12 +8,13 @@ struct KpkRules : ThreeMenTables {
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = true;
 
-  template <class F>
-  static void WhitePredecessors(std::uint32_t i, F&& f) {
+  // Squares White's third man may have come from.
+  static Bitboard ThirdUnmoves(std::uint32_t i) {
     const auto [wk, bk, p] = Decode3(i);
-    ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(ThreeIndex(t, bk, p)); });
-    ForEachSquare(fast::WhitePawnUnmoves(p, Bit(wk) | Bit(bk), 0), [&](int t) { f(ThreeIndex(wk, bk, t)); });
+    return fast::WhitePawnUnmoves(p, Bit(wk) | Bit(bk), 0);
   }
+  static constexpr bool kWhiteFourth = false;
+  static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
   static constexpr bool kHasBlackMan = false;
   static Bitboard BlackManMoves(std::uint32_t) { return 0; }
   static Bitboard BlackManUnmoves(std::uint32_t) { return 0; }

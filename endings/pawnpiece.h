@@ -12,12 +12,13 @@ struct PawnPieceRules : FourMenTables {
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = false;
 
-  template <class F>
-  static void WhitePredecessors(std::uint32_t i, F&& f) {
+  // Squares White's third man may have come from.
+  static Bitboard ThirdUnmoves(std::uint32_t i) {
     const auto [wk, bk, p, x] = Decode4(i);
-    ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(FourIndex(t, bk, p, x)); });
-    ForEachSquare(fast::WhitePawnUnmoves(p, Bit(wk) | Bit(bk), Bit(x)), [&](int t) { f(FourIndex(wk, bk, t, x)); });
+    return fast::WhitePawnUnmoves(p, Bit(wk) | Bit(bk), Bit(x));
   }
+  static constexpr bool kWhiteFourth = false;
+  static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
   static constexpr bool kHasBlackMan = true;
   // Squares Black's man (the fourth) may move to, and may have come from.
   static Bitboard BlackManMoves(std::uint32_t i) {

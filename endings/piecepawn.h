@@ -11,12 +11,13 @@ struct PiecePawnRules : FourMenTables {
   static constexpr bool kLoadedWtmDepths = true;
   static constexpr bool kEcho = false;
 
-  template <class F>
-  static void WhitePredecessors(std::uint32_t i, F&& f) {
+  // Squares White's third man may have come from.
+  static Bitboard ThirdUnmoves(std::uint32_t i) {
     const auto [wk, bk, pc, pw] = Decode4(i);
-    ForEachSquare(fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(pw)), [&](int t) { f(FourIndex(wk, bk, t, pw)); });
-    ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(FourIndex(t, bk, pc, pw)); });
+    return fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(pw));
   }
+  static constexpr bool kWhiteFourth = false;
+  static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
   static constexpr bool kHasBlackMan = true;
   // Squares Black's man (the fourth) may move to, and may have come from.
   static Bitboard BlackManMoves(std::uint32_t i) {

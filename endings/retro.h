@@ -8,12 +8,13 @@
 //   kLoadedWtmDepths                   White-to-move cells hold depths read
 //                                      from other tables (Black promotions)
 //   kEcho                              the KPK console progress text
-//   WhitePredecessors(btm, f)          f(wtm) for each White un-move
+//   ThirdUnmoves(i)                    squares White's third man came from
+//   kWhiteFourth, FourthUnmoves(i)     the same for a White fourth man
 //   kHasBlackMan, BlackManMoves(i),    the squares Black's fourth man may go
 //   BlackManUnmoves(i)                 to and may have come from
-//   WhiteKing, BlackKing, WithBlackKing, ByBlackKing   the index layout
-// The Black king steps back and forth along the same king steps, and Black's
-// man moves along exactly the squares its un-moves come from.
+//   WhiteKing, BlackKing, Third, With..., By...   the index layout
+// The kings step back and forth along the same king steps, and Black's man
+// moves along exactly the squares its un-moves come from.
 //
 // The passes never scan the tables for work. A White pass expands the
 // Black-to-move cells the last Black pass gave their depth (kept in a bitmap)
@@ -76,10 +77,13 @@ class CellBits {
 
 extern CellBits WonByWhite;   // White-to-move cells given the depth this iteration
 extern CellBits LostByBlack;  // Black-to-move cells given the depth this iteration
-extern CellBits NotWon;       // White-to-move cells not won within the current depth
-extern CellBits Open;         // Black-to-move cells still 0
-extern CellBits NotWonByKing;  // NotWon and Open laid out by ByBlackKing
+// Laid out by the Black king: White-to-move cells not won within the current
+// depth, and Black-to-move cells still 0.
+extern CellBits NotWonByKing;
 extern CellBits OpenByKing;
+// White-to-move cells still 0, laid out by the White king and by the third man.
+extern CellBits ZeroByWhiteKing;
+extern CellBits ZeroByThird;
 
 // The cells of a table holding a depth or CellMated before the passes, by value.
 class CellsByValue {
@@ -134,20 +138,19 @@ class RetrogradeCycle {
     setupBtm.Collect(btm, cells);
     if constexpr (Rules::kLoadedWtmDepths) setupWtm.Collect(wtm, cells);
     LostByBlack.Clear(cells);
-    retro::NotWon.Clear(cells);
-    retro::Open.Clear(cells);
     retro::NotWonByKing.Clear(cells);
     retro::OpenByKing.Clear(cells);
+    retro::ZeroByWhiteKing.Clear(cells);
+    retro::ZeroByThird.Clear(cells);
     for (std::uint32_t i = 0; i < cells; ++i) {
       const Cell w = wtm[i];
-      if (w == 0 || w == CellCaptured || (Rules::kLoadedWtmDepths && IsDepth(w))) {
-        retro::NotWon.Set(i);
+      if (w == 0 || w == CellCaptured || (Rules::kLoadedWtmDepths && IsDepth(w)))
         retro::NotWonByKing.SetAt(Rules::ByBlackKing(i), Rules::BlackKing(i));
+      if (w == 0) {
+        retro::ZeroByWhiteKing.SetAt(Rules::ByWhiteKing(i), Rules::WhiteKing(i));
+        retro::ZeroByThird.SetAt(Rules::ByThird(i), Rules::Third(i));
       }
-      if (btm[i] == 0) {
-        retro::Open.Set(i);
-        retro::OpenByKing.SetAt(Rules::ByBlackKing(i), Rules::BlackKing(i));
-      }
+      if (btm[i] == 0) retro::OpenByKing.SetAt(Rules::ByBlackKing(i), Rules::BlackKing(i));
     }
     Cell deepestBtm = setupBtm.Deepest();  // no Black-to-move depth above it
 
@@ -161,15 +164,25 @@ class RetrogradeCycle {
       {
         PhaseTimer timer(CurrentPhases.whitePasses);
         WonByWhite.Clear(cells);
+        auto win = [&](std::uint32_t w) {
+          wtm[w] = depth;
+          WonByWhite.Set(w);
+          Won(w);
+          ++count;
+        };
+        // The White-to-move predecessors still 0 of a lost cell.
         auto expand = [&](std::uint32_t b) {
-          Rules::WhitePredecessors(b, [&](std::uint32_t w) {
-            if (retro::NotWon.Test(w) && wtm[w] == 0) {
-              wtm[w] = depth;
-              WonByWhite.Set(w);
-              Won(w);
-              ++count;
+          const int wk = Rules::WhiteKing(b), bk = Rules::BlackKing(b);
+          Bitboard kings = retro::ZeroByWhiteKing.Word(Rules::ByWhiteKing(b)) & fast::King[wk] & ~fast::KingZone[bk];
+          for (; kings; kings &= kings - 1) win(Rules::WithWhiteKing(b, __builtin_ctzll(kings)));
+          Bitboard thirds = retro::ZeroByThird.Word(Rules::ByThird(b)) & Rules::ThirdUnmoves(b);
+          for (; thirds; thirds &= thirds - 1) win(Rules::WithThird(b, __builtin_ctzll(thirds)));
+          if constexpr (Rules::kWhiteFourth) {
+            for (Bitboard fourths = Rules::FourthUnmoves(b); fourths; fourths &= fourths - 1) {
+              const std::uint32_t w = (b & ~63u) | static_cast<std::uint32_t>(__builtin_ctzll(fourths));
+              if (wtm[w] == 0) win(w);
             }
-          });
+          }
         };
         if (seed != CellMated) LostByBlack.ForEach(cells, expand);
         setupBtm.ForEach(seed, expand);
@@ -205,17 +218,28 @@ class RetrogradeCycle {
  private:
   // A White-to-move cell now won: no escape for Black any more.
   static void Won(std::uint32_t w) {
-    retro::NotWon.Reset(w);
     retro::NotWonByKing.ResetAt(Rules::ByBlackKing(w), Rules::BlackKing(w));
+    retro::ZeroByWhiteKing.ResetAt(Rules::ByWhiteKing(w), Rules::WhiteKing(w));
+    retro::ZeroByThird.ResetAt(Rules::ByThird(w), Rules::Third(w));
   }
 
-  // Whether the Black-to-move cell b has a move into a cell not yet won:
-  // a king step (the 64 Black king squares of b share a word) or a move of
-  // Black's man (the 64 squares of the fourth man share a word).
-  static bool HasEscape(std::uint32_t b) {
-    const Bitboard steps = fast::King[Rules::BlackKing(b)];
-    if (retro::NotWonByKing.Word(Rules::ByBlackKing(b)) & steps) return true;
-    if constexpr (Rules::kHasBlackMan) return retro::NotWon.Word(b >> 6) & Rules::BlackManMoves(b);
+  // A White-to-move cell that White has not won within `depth` moves.
+  static bool NotWon(Cell v, Cell depth) {
+    if (v == 0 || v == CellCaptured) return true;
+    if constexpr (Rules::kLoadedWtmDepths) return v > depth && v <= CellMaxDepth;
+    return false;
+  }
+
+  // Whether the Black-to-move cell b has a move into a cell not yet won: a
+  // king step (the 64 Black king squares of b share a word) or a move of
+  // Black's man (the lowest field: one cache line of the table).
+  static bool HasEscape(std::uint32_t b, Cell depth) {
+    if (retro::NotWonByKing.Word(Rules::ByBlackKing(b)) & fast::King[Rules::BlackKing(b)]) return true;
+    if constexpr (Rules::kHasBlackMan) {
+      const Cell* row = Rules::Wtm() + (b & ~63u);
+      for (Bitboard moves = Rules::BlackManMoves(b); moves; moves &= moves - 1)
+        if (NotWon(row[__builtin_ctzll(moves)], depth)) return true;
+    }
     return false;
   }
 
@@ -223,15 +247,17 @@ class RetrogradeCycle {
     Cell* btm = Rules::Btm();
     constexpr std::uint32_t cells = Rules::kCells;
     // Loaded White-to-move depths reached now are wins from here on.
-    if constexpr (Rules::kLoadedWtmDepths) setupWtm.ForEach(depth, [](std::uint32_t w) { Won(w); });
+    if constexpr (Rules::kLoadedWtmDepths)
+      setupWtm.ForEach(depth, [](std::uint32_t w) {
+        retro::NotWonByKing.ResetAt(Rules::ByBlackKing(w), Rules::BlackKing(w));
+      });
     std::uint32_t lost = 0;
     retro::LostByBlack.Clear(cells);
     // A cell reached from several cells just won may be tested more than
     // once; testing is cheaper than remembering.
     auto test = [&](std::uint32_t b) {
-      if (HasEscape(b)) return;
+      if (HasEscape(b, depth)) return;
       btm[b] = depth;
-      retro::Open.Reset(b);
       retro::OpenByKing.ResetAt(Rules::ByBlackKing(b), Rules::BlackKing(b));
       retro::LostByBlack.Set(b);
       ++lost;
@@ -245,10 +271,10 @@ class RetrogradeCycle {
         kings &= kings - 1;
       }
       if constexpr (Rules::kHasBlackMan) {
-        Bitboard men = retro::Open.Word(w >> 6) & Rules::BlackManUnmoves(w);
-        while (men) {
-          test((w & ~63u) | static_cast<std::uint32_t>(__builtin_ctzll(men)));
-          men &= men - 1;
+        const std::uint32_t row = w & ~63u;
+        for (Bitboard men = Rules::BlackManUnmoves(w); men; men &= men - 1) {
+          const std::uint32_t b = row | static_cast<std::uint32_t>(__builtin_ctzll(men));
+          if (btm[b] == 0) test(b);
         }
       }
     };

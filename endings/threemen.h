@@ -9,12 +9,13 @@ struct ThreeMenRules : ThreeMenTables {
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = false;
 
-  template <class F>
-  static void WhitePredecessors(std::uint32_t i, F&& f) {
+  // Squares White's third man may have come from.
+  static Bitboard ThirdUnmoves(std::uint32_t i) {
     const auto [wk, bk, pc] = Decode3(i);
-    ForEachSquare(fast::Attacks<Piece>(pc, Bit(wk) | Bit(bk)), [&](int t) { f(ThreeIndex(wk, bk, t)); });
-    ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(ThreeIndex(t, bk, pc)); });
+    return fast::Attacks<Piece>(pc, Bit(wk) | Bit(bk));
   }
+  static constexpr bool kWhiteFourth = false;
+  static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
   static constexpr bool kHasBlackMan = false;
   static Bitboard BlackManMoves(std::uint32_t) { return 0; }
   static Bitboard BlackManUnmoves(std::uint32_t) { return 0; }

@@ -10,14 +10,15 @@ struct TwoPiecesRules : FourMenTables {
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = false;
 
-  template <class F>
-  static void WhitePredecessors(std::uint32_t i, F&& f) {
+  // Squares White's third man may have come from.
+  static Bitboard ThirdUnmoves(std::uint32_t i) {
     const auto [wk, bk, p3, p4] = Decode4(i);
-    ForEachSquare(fast::Attacks<Man::Bishop>(p3, Bit(wk) | Bit(bk) | Bit(p4)),
-                  [&](int t) { f(FourIndex(wk, bk, t, p4)); });
-    ForEachSquare(fast::King[wk] & ~fast::KingZone[bk], [&](int t) { f(FourIndex(t, bk, p3, p4)); });
-    ForEachSquare(fast::Attacks<Fourth>(p4, Bit(wk) | Bit(bk) | Bit(p3)),
-                  [&](int t) { f(FourIndex(wk, bk, p3, t)); });
+    return fast::Attacks<Man::Bishop>(p3, Bit(wk) | Bit(bk) | Bit(p4));
+  }
+  static constexpr bool kWhiteFourth = true;
+  static Bitboard FourthUnmoves(std::uint32_t i) {
+    const auto [wk, bk, p3, p4] = Decode4(i);
+    return fast::Attacks<Fourth>(p4, Bit(wk) | Bit(bk) | Bit(p3));
   }
   static constexpr bool kHasBlackMan = false;
   static Bitboard BlackManMoves(std::uint32_t) { return 0; }
