@@ -81,6 +81,7 @@ extern CellBits LostByBlack;  // Black-to-move cells given the depth this iterat
 // depth, and Black-to-move cells still 0.
 extern CellBits NotWonByKing;
 extern CellBits OpenByKing;
+extern CellBits NotWon;  // the same in the table's own layout
 // White-to-move cells still 0, laid out by the White king and by the third man.
 extern CellBits ZeroByWhiteKing;
 extern CellBits ZeroByThird;
@@ -139,13 +140,16 @@ class RetrogradeCycle {
     if constexpr (Rules::kLoadedWtmDepths) setupWtm.Collect(wtm, cells);
     LostByBlack.Clear(cells);
     retro::NotWonByKing.Clear(cells);
+    retro::NotWon.Clear(cells);
     retro::OpenByKing.Clear(cells);
     retro::ZeroByWhiteKing.Clear(cells);
     retro::ZeroByThird.Clear(cells);
     for (std::uint32_t i = 0; i < cells; ++i) {
       const Cell w = wtm[i];
-      if (w == 0 || w == CellCaptured || (Rules::kLoadedWtmDepths && IsDepth(w)))
+      if (w == 0 || w == CellCaptured || (Rules::kLoadedWtmDepths && IsDepth(w))) {
         retro::NotWonByKing.SetAt(Rules::ByBlackKing(i), Rules::BlackKing(i));
+        retro::NotWon.Set(i);
+      }
       if (w == 0) {
         retro::ZeroByWhiteKing.SetAt(Rules::ByWhiteKing(i), Rules::WhiteKing(i));
         retro::ZeroByThird.SetAt(Rules::ByThird(i), Rules::Third(i));
@@ -219,6 +223,7 @@ class RetrogradeCycle {
   // A White-to-move cell now won: no escape for Black any more.
   static void Won(std::uint32_t w) {
     retro::NotWonByKing.ResetAt(Rules::ByBlackKing(w), Rules::BlackKing(w));
+    retro::NotWon.Reset(w);
     retro::ZeroByWhiteKing.ResetAt(Rules::ByWhiteKing(w), Rules::WhiteKing(w));
     retro::ZeroByThird.ResetAt(Rules::ByThird(w), Rules::Third(w));
   }
@@ -235,11 +240,8 @@ class RetrogradeCycle {
   // Black's man (the lowest field: one cache line of the table).
   static bool HasEscape(std::uint32_t b, Cell depth) {
     if (retro::NotWonByKing.Word(Rules::ByBlackKing(b)) & fast::King[Rules::BlackKing(b)]) return true;
-    if constexpr (Rules::kHasBlackMan) {
-      const Cell* row = Rules::Wtm() + (b & ~63u);
-      for (Bitboard moves = Rules::BlackManMoves(b); moves; moves &= moves - 1)
-        if (NotWon(row[__builtin_ctzll(moves)], depth)) return true;
-    }
+    if constexpr (Rules::kHasBlackMan) return retro::NotWon.Word(b >> 6) & Rules::BlackManMoves(b);
+    (void)depth;
     return false;
   }
 
@@ -250,6 +252,7 @@ class RetrogradeCycle {
     if constexpr (Rules::kLoadedWtmDepths)
       setupWtm.ForEach(depth, [](std::uint32_t w) {
         retro::NotWonByKing.ResetAt(Rules::ByBlackKing(w), Rules::BlackKing(w));
+        retro::NotWon.Reset(w);
       });
     std::uint32_t lost = 0;
     retro::LostByBlack.Clear(cells);
