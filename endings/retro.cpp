@@ -1,11 +1,12 @@
 #include "endings/retro.h"
 
 namespace retro {
-alignas(1 << 21) CellBits WonByWhite;
-alignas(1 << 21) CellBits LostByBlack;
-alignas(1 << 21) CellBits NotWonByKing;
-alignas(1 << 21) CellBits OpenByKing;
-alignas(1 << 21) CellBits NotWon;
-alignas(1 << 21) CellBits ZeroByWhiteKing;
-alignas(1 << 21) CellBits ZeroByThird;
+static_assert(7 * (kFourMenCells / 64) <= kScratchWords);
+CellBits WonByWhite(0);
+CellBits LostByBlack(1);
+CellBits NotWonByKing(2);
+CellBits OpenByKing(3);
+CellBits NotWon(4);
+CellBits ZeroByWhiteKing(5);
+CellBits ZeroByThird(6);
 }  // namespace retro

@@ -48,9 +48,12 @@ enum class LoopRule {
 
 namespace retro {
 
-// One bit per cell of a four-men table.
+// One bit per cell of a four-men table, kept in the static scratch storage
+// (the writers use it only after the passes).
 class CellBits {
  public:
+  explicit CellBits(int slot) : words_(ScratchWords + static_cast<std::size_t>(slot) * (kFourMenCells / 64)) {}
+
   void Clear(std::uint32_t cells) { std::memset(words_, 0, cells / 8); }
   void Set(std::uint32_t i) { words_[i >> 6] |= std::uint64_t{1} << (i & 63); }
   void Reset(std::uint32_t i) { words_[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
@@ -72,7 +75,7 @@ class CellBits {
   }
 
  private:
-  std::uint64_t words_[kFourMenCells / 64];
+  std::uint64_t* words_;
 };
 
 extern CellBits WonByWhite;   // White-to-move cells given the depth this iteration

@@ -13,11 +13,20 @@ using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::size_t kPawnHalfBits = 12 * kPawnPairs * 8;  // 346752
 
-// Buffers of the four-men writers, reused by every ending.
-std::uint8_t fourFtw[kPiecelessFileCells], fourFtb[kPiecelessFileCells];
-std::uint8_t fourBbw[kPiecelessFileCells / 8], fourBbb[kPiecelessFileCells / 8];
-std::uint8_t pawnFtw[kPawnFileCells], pawnFtb[kPawnFileCells];
-std::uint8_t pawnBitsW[2][kPawnHalfBits], pawnBitsB[2][kPawnHalfBits];
+// Buffers of the four-men writers, reused by every ending: static scratch
+// storage, free once the passes of an ending are over.
+std::uint8_t* const fourFtw = ScratchBytes();
+std::uint8_t* const fourFtb = fourFtw + kPiecelessFileCells;
+std::uint8_t* const fourBbw = fourFtb + kPiecelessFileCells;
+std::uint8_t* const fourBbb = fourBbw + kPiecelessFileCells / 8;
+std::uint8_t* const pawnFtw = ScratchBytes();
+std::uint8_t* const pawnFtb = pawnFtw + kPawnFileCells;
+std::uint8_t* const pawnBitsW[2] = {pawnFtb + kPawnFileCells, pawnFtb + kPawnFileCells + kPawnHalfBits};
+std::uint8_t* const pawnBitsB[2] = {pawnFtb + kPawnFileCells + 2 * kPawnHalfBits,
+                                    pawnFtb + kPawnFileCells + 3 * kPawnHalfBits};
+static_assert(2 * kPawnFileCells + 4 * kPawnHalfBits <= kScratchWords * 8);
+
+Bytes Part(const std::uint8_t* start, std::size_t size) { return Bytes(start, size); }
 
 // Copies one row of 64 cells (last man on a1..h8) and packs its bits.
 inline void CopyRow(const Cell* wtm, const Cell* btm, std::uint8_t* ftw, std::uint8_t* ftb,
@@ -87,11 +96,11 @@ void WriteFourMenFiles(const std::string& name, bool withBitbases) {
               fourBbb + at / 8);
     }
   });
-  WriteTableFile(name + ".FTW", {Bytes(fourFtw)});
-  WriteTableFile(name + ".FTB", {Bytes(fourFtb)});
+  WriteTableFile(name + ".FTW", {Part(fourFtw, kPiecelessFileCells)});
+  WriteTableFile(name + ".FTB", {Part(fourFtb, kPiecelessFileCells)});
   if (withBitbases) {
-    WriteTableFile(name + ".BBW", {Bytes(fourBbw)});
-    WriteTableFile(name + ".BBB", {Bytes(fourBbb)});
+    WriteTableFile(name + ".BBW", {Part(fourBbw, kPiecelessFileCells / 8)});
+    WriteTableFile(name + ".BBB", {Part(fourBbb, kPiecelessFileCells / 8)});
   }
 }
 
@@ -136,17 +145,17 @@ void FoldPawnTables(bool pawnIsThird) {
 }
 
 void WritePawnFiles(const std::string& name, bool withBitbases, bool singleBitbase) {
-  WriteTableFile(name + ".FTW", {Bytes(pawnFtw)});
-  WriteTableFile(name + ".FTB", {Bytes(pawnFtb)});
+  WriteTableFile(name + ".FTW", {Part(pawnFtw, kPawnFileCells)});
+  WriteTableFile(name + ".FTB", {Part(pawnFtb, kPawnFileCells)});
   if (!withBitbases) return;
   if (singleBitbase) {
-    WriteTableFile(name + ".BBW", {Bytes(pawnBitsW[0]), Bytes(pawnBitsW[1])});
-    WriteTableFile(name + ".BBB", {Bytes(pawnBitsB[0]), Bytes(pawnBitsB[1])});
+    WriteTableFile(name + ".BBW", {Part(pawnBitsW[0], kPawnHalfBits), Part(pawnBitsW[1], kPawnHalfBits)});
+    WriteTableFile(name + ".BBB", {Part(pawnBitsB[0], kPawnHalfBits), Part(pawnBitsB[1], kPawnHalfBits)});
   } else {
-    WriteTableFile(name + "AB.BBW", {Bytes(pawnBitsW[0])});
-    WriteTableFile(name + "AB.BBB", {Bytes(pawnBitsB[0])});
-    WriteTableFile(name + "CD.BBW", {Bytes(pawnBitsW[1])});
-    WriteTableFile(name + "CD.BBB", {Bytes(pawnBitsB[1])});
+    WriteTableFile(name + "AB.BBW", {Part(pawnBitsW[0], kPawnHalfBits)});
+    WriteTableFile(name + "AB.BBB", {Part(pawnBitsB[0], kPawnHalfBits)});
+    WriteTableFile(name + "CD.BBW", {Part(pawnBitsW[1], kPawnHalfBits)});
+    WriteTableFile(name + "CD.BBB", {Part(pawnBitsB[1], kPawnHalfBits)});
   }
 }
 

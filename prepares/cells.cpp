@@ -13,6 +13,8 @@ alignas(1 << 21) Cell WtmTable[kFourMenCells];
 alignas(1 << 21) Cell BtmTable[kFourMenCells];
 }  // namespace four
 
+alignas(1 << 21) std::uint64_t ScratchWords[kScratchWords];
+
 Cell KqkBtmCopy[kThreeMenCells];
 Cell KrkBtmCopy[kThreeMenCells];
 Cell KpkBtmCopy[kThreeMenCells];
@@ -30,4 +32,5 @@ void AdviseHugePages(void* start, std::size_t bytes) {
 void PrepareCellTables() {
   AdviseHugePages(four::WtmTable, sizeof four::WtmTable);
   AdviseHugePages(four::BtmTable, sizeof four::BtmTable);
+  AdviseHugePages(ScratchWords, sizeof ScratchWords);
 }

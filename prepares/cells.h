@@ -45,6 +45,13 @@ extern Cell KqkBtmCopy[kThreeMenCells];
 extern Cell KrkBtmCopy[kThreeMenCells];
 extern Cell KpkBtmCopy[kThreeMenCells];
 
+// Static scratch storage shared in time: while an ending is solved the
+// retrograde passes keep their bitmaps here; afterwards the writers assemble
+// the files here. 16 MiB, aligned for huge pages.
+constexpr std::size_t kScratchWords = (std::size_t{16} << 20) / 8;
+extern std::uint64_t ScratchWords[kScratchWords];
+inline std::uint8_t* ScratchBytes() { return reinterpret_cast<std::uint8_t*>(ScratchWords); }
+
 // Asks the kernel to back a 2 MiB-aligned area with huge pages.
 void AdviseHugePages(void* start, std::size_t bytes);
 // Called by PrepareTables before the raw tables are first touched.
