@@ -1,7 +1,7 @@
 #include "endings/retro.h"
 
 namespace retro {
-static_assert(7 * (kFourMenCells / 64) <= kScratchWords);
+static_assert(8 * (kFourMenCells / 64) <= kScratchWords);
 CellBits WonByWhite(0);
 CellBits LostByBlack(1);
 CellBits NotWonByKing(2);
@@ -9,4 +9,5 @@ CellBits OpenByKing(3);
 CellBits NotWon(4);
 CellBits ZeroByWhiteKing(5);
 CellBits ZeroByThird(6);
+CellBits Open(7);
 }  // namespace retro

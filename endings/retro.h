@@ -84,7 +84,8 @@ extern CellBits LostByBlack;  // Black-to-move cells given the depth this iterat
 // depth, and Black-to-move cells still 0.
 extern CellBits NotWonByKing;
 extern CellBits OpenByKing;
-extern CellBits NotWon;  // the same in the table's own layout
+extern CellBits NotWon;  // the same two in the table's own layout
+extern CellBits Open;
 // White-to-move cells still 0, laid out by the White king and by the third man.
 extern CellBits ZeroByWhiteKing;
 extern CellBits ZeroByThird;
@@ -145,6 +146,7 @@ class RetrogradeCycle {
     retro::NotWonByKing.Clear(cells);
     retro::NotWon.Clear(cells);
     retro::OpenByKing.Clear(cells);
+    retro::Open.Clear(cells);
     retro::ZeroByWhiteKing.Clear(cells);
     retro::ZeroByThird.Clear(cells);
     for (std::uint32_t i = 0; i < cells; ++i) {
@@ -157,7 +159,10 @@ class RetrogradeCycle {
         retro::ZeroByWhiteKing.SetAt(Rules::ByWhiteKing(i), Rules::WhiteKing(i));
         retro::ZeroByThird.SetAt(Rules::ByThird(i), Rules::Third(i));
       }
-      if (btm[i] == 0) retro::OpenByKing.SetAt(Rules::ByBlackKing(i), Rules::BlackKing(i));
+      if (btm[i] == 0) {
+        retro::OpenByKing.SetAt(Rules::ByBlackKing(i), Rules::BlackKing(i));
+        retro::Open.Set(i);
+      }
     }
     Cell deepestBtm = setupBtm.Deepest();  // no Black-to-move depth above it
 
@@ -265,6 +270,7 @@ class RetrogradeCycle {
       if (HasEscape(b, depth)) return;
       btm[b] = depth;
       retro::OpenByKing.ResetAt(Rules::ByBlackKing(b), Rules::BlackKing(b));
+      retro::Open.Reset(b);
       retro::LostByBlack.Set(b);
       ++lost;
     };
@@ -278,10 +284,8 @@ class RetrogradeCycle {
       }
       if constexpr (Rules::kHasBlackMan) {
         const std::uint32_t row = w & ~63u;
-        for (Bitboard men = Rules::BlackManUnmoves(w); men; men &= men - 1) {
-          const std::uint32_t b = row | static_cast<std::uint32_t>(__builtin_ctzll(men));
-          if (btm[b] == 0) test(b);
-        }
+        for (Bitboard men = retro::Open.Word(w >> 6) & Rules::BlackManUnmoves(w); men; men &= men - 1)
+          test(row | static_cast<std::uint32_t>(__builtin_ctzll(men)));
       }
     };
     retro::WonByWhite.ForEach(cells, predecessors);
