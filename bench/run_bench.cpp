@@ -49,20 +49,22 @@ int main(int argc, char** argv) {
   CloseLog();
   stdout = realStdout;
   const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%-6s %8s %8s %8s %8s %8s %8s\n", "ending", "load", "setup", "white", "black", "write", "total");
+  std::printf("%-6s %8s %8s %8s %8s %8s %8s %8s\n", "ending", "load", "setup", "prepare", "white", "black", "write",
+              "total");
   PhaseSeconds sum;
   for (std::size_t i = 0; i < kEndingSequence.size(); ++i) {
     const PhaseSeconds& p = phases[i];
-    std::printf("%-6s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", kEndingSequence[i].name, p.load, p.setup,
-                p.whitePasses, p.blackPasses, p.write, total[i]);
+    std::printf("%-6s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", kEndingSequence[i].name, p.load, p.setup,
+                p.prepare, p.whitePasses, p.blackPasses, p.write, total[i]);
     sum.load += p.load;
     sum.setup += p.setup;
+    sum.prepare += p.prepare;
     sum.whitePasses += p.whitePasses;
     sum.blackPasses += p.blackPasses;
     sum.write += p.write;
   }
-  std::printf("%-6s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", "all", sum.load, sum.setup, sum.whitePasses,
-              sum.blackPasses, sum.write, run);
+  std::printf("%-6s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", "all", sum.load, sum.setup, sum.prepare,
+              sum.whitePasses, sum.blackPasses, sum.write, run);
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   std::printf("whole run %.2f s, peak memory %.1f MB (folder %s)\n", run, usage.ru_maxrss / 1024.0,

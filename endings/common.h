@@ -65,6 +65,21 @@ inline void FinishSetup(const SetupCounts& counts) {
 // moves of one man are read as one word of a bitmap laid out by "everything
 // but that man" (ByBlackKing, ByWhiteKing, ByThird): the 64 cells that
 // differ only in its square share a word.
+// out[j] bit i = in[i] bit j: a 64 x 64 bit matrix transposed.
+inline void Transpose64(const std::uint64_t* in, std::uint64_t* out) {
+  std::uint64_t m[64];
+  for (int i = 0; i < 64; ++i) m[i] = in[i];
+  std::uint64_t mask = 0x00000000FFFFFFFFull;
+  for (int width = 32; width != 0; width >>= 1, mask ^= mask << width) {
+    for (int k = 0; k < 64; k = (k + width + 1) & ~width) {
+      const std::uint64_t t = ((m[k] >> width) ^ m[k + width]) & mask;
+      m[k] ^= t << width;
+      m[k + width] ^= t;
+    }
+  }
+  for (int i = 0; i < 64; ++i) out[i] = m[i];
+}
+
 struct FourMenTables {
   static constexpr std::uint32_t kCells = kFourMenCells;
   static Cell* Wtm() { return four::WtmTable; }
@@ -82,6 +97,38 @@ struct FourMenTables {
   static int Third(std::uint32_t i) { return static_cast<int>(i >> 6 & 63); }
   static std::uint32_t WithThird(std::uint32_t i, int m) { return (i & ~(63u << 6)) | static_cast<std::uint32_t>(m) << 6; }
   static std::uint32_t ByThird(std::uint32_t i) { return (i >> 12) << 6 | (i & 63); }
+
+  // The By... layouts of a bitmap in the table's own layout (word i >> 6).
+  // word(w) reads a word of the source, put(w, value) writes one of the result.
+  template <class Word, class Put>
+  static void ByBlackKingOf(Word word, Put put) {
+    std::uint64_t in[64], out[64];
+    for (std::uint32_t wk = 0; wk < 64; ++wk)
+      for (std::uint32_t m3 = 0; m3 < 64; ++m3) {
+        for (std::uint32_t bk = 0; bk < 64; ++bk) in[bk] = word(wk << 12 | bk << 6 | m3);
+        Transpose64(in, out);
+        for (std::uint32_t m4 = 0; m4 < 64; ++m4) put(wk << 12 | m3 << 6 | m4, out[m4]);
+      }
+  }
+  template <class Word, class Put>
+  static void ByWhiteKingOf(Word word, Put put) {
+    std::uint64_t in[64], out[64];
+    for (std::uint32_t bk = 0; bk < 64; ++bk)
+      for (std::uint32_t m3 = 0; m3 < 64; ++m3) {
+        for (std::uint32_t wk = 0; wk < 64; ++wk) in[wk] = word(wk << 12 | bk << 6 | m3);
+        Transpose64(in, out);
+        for (std::uint32_t m4 = 0; m4 < 64; ++m4) put(bk << 12 | m3 << 6 | m4, out[m4]);
+      }
+  }
+  template <class Word, class Put>
+  static void ByThirdOf(Word word, Put put) {
+    std::uint64_t in[64], out[64];
+    for (std::uint32_t kings = 0; kings < 4096; ++kings) {
+      for (std::uint32_t m3 = 0; m3 < 64; ++m3) in[m3] = word(kings << 6 | m3);
+      Transpose64(in, out);
+      for (std::uint32_t m4 = 0; m4 < 64; ++m4) put(kings << 6 | m4, out[m4]);
+    }
+  }
 };
 struct ThreeMenTables {
   static constexpr std::uint32_t kCells = kThreeMenCells;
@@ -100,4 +147,27 @@ struct ThreeMenTables {
   static int Third(std::uint32_t i) { return static_cast<int>(i & 63); }
   static std::uint32_t WithThird(std::uint32_t i, int m) { return (i & ~63u) | static_cast<std::uint32_t>(m); }
   static std::uint32_t ByThird(std::uint32_t i) { return i >> 6; }
+
+  template <class Word, class Put>
+  static void ByBlackKingOf(Word word, Put put) {
+    std::uint64_t in[64], out[64];
+    for (std::uint32_t wk = 0; wk < 64; ++wk) {
+      for (std::uint32_t bk = 0; bk < 64; ++bk) in[bk] = word(wk << 6 | bk);
+      Transpose64(in, out);
+      for (std::uint32_t m = 0; m < 64; ++m) put(wk << 6 | m, out[m]);
+    }
+  }
+  template <class Word, class Put>
+  static void ByWhiteKingOf(Word word, Put put) {
+    std::uint64_t in[64], out[64];
+    for (std::uint32_t bk = 0; bk < 64; ++bk) {
+      for (std::uint32_t wk = 0; wk < 64; ++wk) in[wk] = word(wk << 6 | bk);
+      Transpose64(in, out);
+      for (std::uint32_t m = 0; m < 64; ++m) put(bk << 6 | m, out[m]);
+    }
+  }
+  template <class Word, class Put>
+  static void ByThirdOf(Word word, Put put) {
+    for (std::uint32_t w = 0; w < 4096; ++w) put(w, word(w));
+  }
 };

@@ -60,6 +60,7 @@ class CellBits {
   void SetAt(std::uint32_t word, int bit) { words_[word] |= std::uint64_t{1} << bit; }
   void ResetAt(std::uint32_t word, int bit) { words_[word] &= ~(std::uint64_t{1} << bit); }
   std::uint64_t Word(std::uint32_t word) const { return words_[word]; }
+  void SetWord(std::uint32_t word, std::uint64_t value) { words_[word] = value; }
   bool Test(std::uint32_t i) const { return words_[i >> 6] >> (i & 63) & 1; }
   bool TestAndSet(std::uint32_t i) {
     const std::uint64_t bit = std::uint64_t{1} << (i & 63);
@@ -93,16 +94,16 @@ extern CellBits ZeroByThird;
 // The cells of a table holding a depth or CellMated before the passes, by value.
 class CellsByValue {
  public:
-  void Collect(const Cell* table, std::uint32_t cells) {
+  // `kept` marks the cells of `table` that hold a depth or CellMated.
+  void Collect(const Cell* table, const CellBits& kept, std::uint32_t cells) {
     std::uint32_t count[256] = {};
-    for (std::uint32_t i = 0; i < cells; ++i) ++count[table[i]];
+    kept.ForEach(cells, [&](std::uint32_t i) { ++count[table[i]]; });
     start_[0] = 0;
-    for (int v = 0; v < 256; ++v) start_[v + 1] = start_[v] + (Kept(static_cast<Cell>(v)) ? count[v] : 0);
+    for (int v = 0; v < 256; ++v) start_[v + 1] = start_[v] + count[v];
     cells_.resize(start_[256]);
     std::uint32_t fill[256];
     std::copy(start_, start_ + 256, fill);
-    for (std::uint32_t i = 0; i < cells; ++i)
-      if (Kept(table[i])) cells_[fill[table[i]]++] = i;
+    kept.ForEach(cells, [&](std::uint32_t i) { cells_[fill[table[i]]++] = i; });
     deepest_ = 0;
     for (int v = CellMaxDepth; v >= 1; --v)
       if (start_[v + 1] > start_[v]) {
@@ -122,7 +123,6 @@ class CellsByValue {
   }
 
  private:
-  static bool Kept(Cell v) { return IsDepth(v) || v == CellMated; }
   std::vector<std::uint32_t> cells_;
   std::uint32_t start_[257] = {};
   Cell deepest_ = 0;
@@ -139,32 +139,43 @@ class RetrogradeCycle {
     constexpr std::uint32_t cells = Rules::kCells;
     using retro::LostByBlack;
     using retro::WonByWhite;
+    PhaseTimer prepareTimer(CurrentPhases.prepare);
     retro::CellsByValue setupBtm, setupWtm;
-    setupBtm.Collect(btm, cells);
-    if constexpr (Rules::kLoadedWtmDepths) setupWtm.Collect(wtm, cells);
-    LostByBlack.Clear(cells);
-    retro::NotWonByKing.Clear(cells);
-    retro::NotWon.Clear(cells);
-    retro::OpenByKing.Clear(cells);
-    retro::Open.Clear(cells);
-    retro::ZeroByWhiteKing.Clear(cells);
-    retro::ZeroByThird.Clear(cells);
-    for (std::uint32_t i = 0; i < cells; ++i) {
-      const Cell w = wtm[i];
-      if (w == 0 || w == CellCaptured || (Rules::kLoadedWtmDepths && IsDepth(w))) {
-        retro::NotWonByKing.SetAt(Rules::ByBlackKing(i), Rules::BlackKing(i));
-        retro::NotWon.Set(i);
+
+    // The bitmaps in the table's own layout, 64 cells a word; then the
+    // others transposed from them. Meanwhile WonByWhite holds the zero cells,
+    // LostByBlack and ZeroByWhiteKing the cells holding a depth or a mate.
+    for (std::uint32_t row = 0; row < cells / 64; ++row) {
+      const Cell* w = wtm + row * 64;
+      const Cell* b = btm + row * 64;
+      std::uint64_t notWon = 0, zero = 0, open = 0, keptWhite = 0, keptBlack = 0;
+      for (int j = 0; j < 64; ++j) {
+        const bool loaded = Rules::kLoadedWtmDepths && IsDepth(w[j]);
+        notWon |= static_cast<std::uint64_t>(w[j] == 0 || w[j] == CellCaptured || loaded) << j;
+        zero |= static_cast<std::uint64_t>(w[j] == 0) << j;
+        open |= static_cast<std::uint64_t>(b[j] == 0) << j;
+        keptWhite |= static_cast<std::uint64_t>(loaded) << j;
+        keptBlack |= static_cast<std::uint64_t>(IsDepth(b[j]) || b[j] == CellMated) << j;
       }
-      if (w == 0) {
-        retro::ZeroByWhiteKing.SetAt(Rules::ByWhiteKing(i), Rules::WhiteKing(i));
-        retro::ZeroByThird.SetAt(Rules::ByThird(i), Rules::Third(i));
-      }
-      if (btm[i] == 0) {
-        retro::OpenByKing.SetAt(Rules::ByBlackKing(i), Rules::BlackKing(i));
-        retro::Open.Set(i);
-      }
+      retro::NotWon.SetWord(row, notWon);
+      retro::Open.SetWord(row, open);
+      WonByWhite.SetWord(row, zero);
+      LostByBlack.SetWord(row, keptBlack);
+      retro::ZeroByWhiteKing.SetWord(row, keptWhite);
     }
+    setupBtm.Collect(btm, LostByBlack, cells);
+    if constexpr (Rules::kLoadedWtmDepths) setupWtm.Collect(wtm, retro::ZeroByWhiteKing, cells);
+    LostByBlack.Clear(cells);
+    Rules::ByBlackKingOf([](std::uint32_t w) { return retro::NotWon.Word(w); },
+                         [](std::uint32_t w, std::uint64_t v) { retro::NotWonByKing.SetWord(w, v); });
+    Rules::ByBlackKingOf([](std::uint32_t w) { return retro::Open.Word(w); },
+                         [](std::uint32_t w, std::uint64_t v) { retro::OpenByKing.SetWord(w, v); });
+    Rules::ByWhiteKingOf([](std::uint32_t w) { return retro::WonByWhite.Word(w); },
+                         [](std::uint32_t w, std::uint64_t v) { retro::ZeroByWhiteKing.SetWord(w, v); });
+    Rules::ByThirdOf([](std::uint32_t w) { return retro::WonByWhite.Word(w); },
+                     [](std::uint32_t w, std::uint64_t v) { retro::ZeroByThird.SetWord(w, v); });
     Cell deepestBtm = setupBtm.Deepest();  // no Black-to-move depth above it
+    prepareTimer.Stop();
 
     unsigned n = 1;
     Cell seed = CellMated;
