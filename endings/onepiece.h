@@ -1,6 +1,8 @@
 // Four men, one piece a side: KQKQ, KQKR, KQKB, KQKN, KRKQ, KRKR, KRKB, KRKN.
 // Index: White king, Black king, White piece, Black piece.
 #pragma once
+#include <cstring>
+
 #include "endings/common.h"
 #include "endings/retro.h"
 
@@ -41,22 +43,40 @@ void SetupOnePiece() {
   SetupCounts counts;
   for (int wk = 0; wk < 64; ++wk)
     for (int bk = 0; bk < 64; ++bk) {
-      const bool apart = fast::Apart(wk, bk);
-      for (int wp = 0; wp < 64; ++wp)
+      const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
+      if (!fast::Apart(wk, bk)) {
+        std::memset(four::WtmTable + kings, CellIllegal, 4096);
+        std::memset(four::BtmTable + kings, CellIllegal, 4096);
+        continue;
+      }
+      const Bitboard kingSteps = fast::King[bk] & ~fast::KingZone[wk];
+      for (int wp = 0; wp < 64; ++wp) {
+        const std::uint32_t row = kings | static_cast<std::uint32_t>(wp) << 6;
+        if (wp == wk) {
+          std::memset(four::WtmTable + row, CellIllegal, 64);
+          std::memset(four::BtmTable + row, CellIllegal, 64);
+          continue;
+        }
+        // White's attack with the Black king transparent; Black's piece only
+        // changes it when it stands on one of the rays.
+        const Bitboard whiteRays = fast::Attacks<White>(wp, Bit(wk));
+        // The squares from which Black's piece checks the White king (rays
+        // from the king ending on the Black king or White's piece).
+        const Bitboard checkingSquares = BlackPieceAttacks<Black>(wk, Bit(bk) | Bit(wp));
         for (int bp = 0; bp < 64; ++bp) {
-          const std::uint32_t i = FourIndex(wk, bk, wp, bp);
+          const std::uint32_t i = row | static_cast<std::uint32_t>(bp);
           Cell& w = four::WtmTable[i];
           Cell& b = four::BtmTable[i];
-          if (!apart || wp == wk || bp == bk) {
+          if (bp == bk) {
             w = b = CellIllegal;
             continue;
           }
           w = b = 0;
-          const Bitboard attackedByWhite = fast::Attacks<White>(wp, Bit(wk) | Bit(bp));
+          const Bitboard attackedByWhite =
+              whiteRays & Bit(bp) ? fast::Attacks<White>(wp, Bit(wk) | Bit(bp)) : whiteRays;
           const bool blackInCheck = attackedByWhite & Bit(bk);
           if (blackInCheck) w = CellIllegal;
-          const Bitboard attackedByBlack = BlackPieceMoves<Black>(bp, Bit(bk), Bit(wp));
-          const bool whiteInCheck = attackedByBlack & Bit(wk);
+          const bool whiteInCheck = checkingSquares & Bit(bp);
           if (whiteInCheck) b = CellIllegal;
           if (wp == bk && bp == wk) {
             w = b = CellIllegal;
@@ -77,7 +97,7 @@ void SetupOnePiece() {
             b = OrCaptured(afterCapture[ThreeIndex(wk, bk, wp)]);
             continue;
           }
-          bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~attackedByWhite & ~Bit(bp)) != 0;
+          bool blackMoves = (kingSteps & ~attackedByWhite & ~Bit(bp)) != 0;
           if (!blackMoves)
             blackMoves = AnySquare(BlackPieceMoves<Black>(bp, Bit(wk) | Bit(bk), Bit(wp)), [&](int t) {
               return t == wp || !(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(t)) & Bit(bk));
@@ -92,6 +112,7 @@ void SetupOnePiece() {
             }
           }
           if (whiteInCheck) {
+            const Bitboard attackedByBlack = BlackPieceMoves<Black>(bp, Bit(bk), Bit(wp));
             bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~attackedByBlack & ~Bit(wp)) != 0;
             if (!whiteMoves)
               whiteMoves = AnySquare(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(bp)), [&](int t) {
@@ -101,6 +122,7 @@ void SetupOnePiece() {
             if (!whiteMoves && w != CellIllegal) w = CellCaptured;
           }
         }
+      }
     }
   FinishSetup(counts);
 }
