@@ -1,6 +1,8 @@
 // White pawn against a Black piece: KPKN, KPKB, KPKR, KPKQ.
 // Index: White king, Black king, White pawn, Black piece.
 #pragma once
+#include <cstring>
+
 #include "endings/common.h"
 #include "endings/kpkrules.h"
 #include "endings/retro.h"
@@ -47,13 +49,29 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
   SetupCounts counts;
   for (int wk = 0; wk < 64; ++wk)
     for (int bk = 0; bk < 64; ++bk) {
-      const bool apart = fast::Apart(wk, bk);
-      for (int p = 0; p < 64; ++p)
+      const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
+      if (!fast::Apart(wk, bk)) {
+        std::memset(four::WtmTable + kings, CellIllegal, 4096);
+        std::memset(four::BtmTable + kings, CellIllegal, 4096);
+        continue;
+      }
+      for (int p = 0; p < 64; ++p) {
+        const std::uint32_t row = kings | static_cast<std::uint32_t>(p) << 6;
+        if (p == wk || RankOf(p) == 1) {
+          std::memset(four::WtmTable + row, CellIllegal, 64);
+          std::memset(four::BtmTable + row, CellIllegal, 64);
+          continue;
+        }
+        const Bitboard pawnHits = fast::WhitePawnHits[p];
+        const bool blackInCheck = pawnHits & Bit(bk);
+        const bool kingCanMove = (fast::King[bk] & ~fast::KingZone[wk] & ~pawnHits) != 0;
+        // The squares from which Black's piece checks the White king.
+        const Bitboard checkingSquares = fast::Attacks<Black>(wk, Bit(bk) | Bit(p));
         for (int x = 0; x < 64; ++x) {
-          const std::uint32_t i = FourIndex(wk, bk, p, x);
+          const std::uint32_t i = row | static_cast<std::uint32_t>(x);
           Cell& w = four::WtmTable[i];
           Cell& b = four::BtmTable[i];
-          if (!apart || p == wk || x == bk || RankOf(p) == 1) {
+          if (x == bk) {
             w = b = CellIllegal;
             continue;
           }
@@ -72,11 +90,8 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
             continue;
           }
           w = b = 0;
-          const Bitboard pawnHits = fast::WhitePawnHits[p];
-          const bool blackInCheck = pawnHits & Bit(bk);
           if (blackInCheck) w = CellIllegal;
-          const Bitboard attackedByBlack = BlackPieceMoves<Black>(x, Bit(bk), Bit(p));
-          const bool whiteInCheck = attackedByBlack & Bit(wk);
+          const bool whiteInCheck = checkingSquares & Bit(x);
           if (whiteInCheck) b = CellIllegal;
           if (p == bk && x == wk) {
             w = b = CellIllegal;
@@ -97,7 +112,7 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
             b = OrCaptured(KpkBtmCopy[ThreeIndex(wk, bk, p)]);
             continue;
           }
-          bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~pawnHits & ~Bit(x)) != 0;
+          bool blackMoves = kingCanMove && (fast::King[bk] & ~fast::KingZone[wk] & ~pawnHits & ~Bit(x)) != 0;
           if (!blackMoves)
             blackMoves = AnySquare(BlackPieceMoves<Black>(x, Bit(wk) | Bit(bk), Bit(p)),
                                    [&](int t) { return t == p || !blackInCheck; });
@@ -111,6 +126,7 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
             }
           }
           if (whiteInCheck) {
+            const Bitboard attackedByBlack = BlackPieceMoves<Black>(x, Bit(bk), Bit(p));
             bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~attackedByBlack & ~Bit(p)) != 0;
             if (!whiteMoves)
               whiteMoves = AnySquare(fast::WhitePawnMoves(p, Bit(wk) | Bit(bk), Bit(x)), [&](int t) {
@@ -120,6 +136,7 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
             if (!whiteMoves && w != CellIllegal) w = CellCaptured;
           }
         }
+      }
     }
   FinishSetup(counts);
 }

@@ -1,6 +1,8 @@
 // A White piece against a Black pawn: KRKP, KQKP.
 // Index: White king, Black king, White piece, Black pawn.
 #pragma once
+#include <cstring>
+
 #include "endings/common.h"
 #include "endings/retro.h"
 #include "index/index.h"
@@ -45,13 +47,27 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
   SetupCounts counts;
   for (int wk = 0; wk < 64; ++wk)
     for (int bk = 0; bk < 64; ++bk) {
-      const bool apart = fast::Apart(wk, bk);
-      for (int pc = 0; pc < 64; ++pc)
+      const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
+      if (!fast::Apart(wk, bk)) {
+        std::memset(four::WtmTable + kings, CellIllegal, 4096);
+        std::memset(four::BtmTable + kings, CellIllegal, 4096);
+        continue;
+      }
+      for (int pc = 0; pc < 64; ++pc) {
+        const std::uint32_t row = kings | static_cast<std::uint32_t>(pc) << 6;
+        if (pc == wk) {
+          std::memset(four::WtmTable + row, CellIllegal, 64);
+          std::memset(four::BtmTable + row, CellIllegal, 64);
+          continue;
+        }
+        // The piece's rays with the Black king transparent; the pawn changes
+        // them only when it stands on one.
+        const Bitboard whiteRays = fast::Attacks<White>(pc, Bit(wk));
         for (int pw = 0; pw < 64; ++pw) {
-          const std::uint32_t i = FourIndex(wk, bk, pc, pw);
+          const std::uint32_t i = row | static_cast<std::uint32_t>(pw);
           Cell& w = four::WtmTable[i];
           Cell& b = four::BtmTable[i];
-          if (!apart || pc == wk || pw == bk || RankOf(pw) == 8) {
+          if (pw == bk || RankOf(pw) == 8) {
             w = b = CellIllegal;
             continue;
           }
@@ -65,7 +81,8 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
             continue;
           }
           w = b = 0;
-          const Bitboard attackedByWhite = fast::Attacks<White>(pc, Bit(wk) | Bit(pw));
+          const Bitboard attackedByWhite =
+              whiteRays & Bit(pw) ? fast::Attacks<White>(pc, Bit(wk) | Bit(pw)) : whiteRays;
           const bool blackInCheck = attackedByWhite & Bit(bk);
           if (blackInCheck) w = CellIllegal;
           const Bitboard pawnHits = fast::BlackPawnHits[pw];
@@ -111,6 +128,7 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
             if (!whiteMoves && w != CellIllegal) w = CellCaptured;
           }
         }
+      }
     }
   FinishSetup(counts);
 }

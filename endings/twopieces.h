@@ -1,6 +1,8 @@
 // Two White pieces against the bare king: KBBK (bishops on p3 and p4) and
 // KBNK (bishop on p3, knight on p4).
 #pragma once
+#include <cstring>
+
 #include "endings/common.h"
 #include "endings/retro.h"
 
@@ -30,19 +32,28 @@ void SetupTwoPieces() {
   SetupCounts counts;
   for (int wk = 0; wk < 64; ++wk)
     for (int bk = 0; bk < 64; ++bk) {
-      const bool apart = fast::Apart(wk, bk);
-      for (int p3 = 0; p3 < 64; ++p3)
+      const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
+      if (!fast::Apart(wk, bk)) {
+        std::memset(four::WtmTable + kings, CellIllegal, 4096);
+        std::memset(four::BtmTable + kings, CellIllegal, 4096);
+        continue;
+      }
+      for (int p3 = 0; p3 < 64; ++p3) {
+        // The bishop's rays with the Black king transparent; the fourth man
+        // changes them only when it stands on one.
+        const Bitboard bishopRays = fast::Attacks<Man::Bishop>(p3, Bit(wk));
         for (int p4 = 0; p4 < 64; ++p4) {
           const std::uint32_t i = FourIndex(wk, bk, p3, p4);
           Cell& w = four::WtmTable[i];
           Cell& b = four::BtmTable[i];
-          if (!apart || p3 == wk || p4 == wk || p4 == p3) {
+          if (p3 == wk || p4 == wk || p4 == p3) {
             w = b = CellIllegal;
             continue;
           }
           w = b = 0;
-          const Bitboard attacked = fast::Attacks<Man::Bishop>(p3, Bit(wk) | Bit(p4)) |
-                                    fast::Attacks<Fourth>(p4, Bit(wk) | Bit(p3));
+          const Bitboard attacked =
+              (bishopRays & Bit(p4) ? fast::Attacks<Man::Bishop>(p3, Bit(wk) | Bit(p4)) : bishopRays) |
+              fast::Attacks<Fourth>(p4, Bit(wk) | Bit(p3));
           const bool check = attacked & Bit(bk);
           if (check) w = CellIllegal;
           if (p3 == bk || p4 == bk) {
@@ -64,6 +75,7 @@ void SetupTwoPieces() {
             ++counts.stalemates;
           }
         }
+      }
     }
   FinishSetup(counts);
 }
