@@ -91,6 +91,30 @@ extern CellBits Open;
 extern CellBits ZeroByWhiteKing;
 extern CellBits ZeroByThird;
 
+// Eight cells read as one word; each test gives one bit per cell, the first
+// cell in bit 0. Cells are below 128.
+class EightCells {
+ public:
+  explicit EightCells(const Cell* cells) { std::memcpy(&v_, cells, 8); }
+  std::uint64_t Equal(Cell c) const { return Pack(ZeroBytes(v_ ^ (kOnes * c))); }
+  // 1 to 122: not zero and not 123 or above.
+  std::uint64_t Depths() const {
+    const std::uint64_t high = (v_ + kOnes * 5) & kHighs;  // 123..127 reach 128
+    return Pack(~high & ~ZeroBytes(v_) & kHighs);
+  }
+
+ private:
+  static constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  // The high bit of every byte that is 0.
+  static std::uint64_t ZeroBytes(std::uint64_t v) {
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((v & low7) + low7) | v | low7);
+  }
+  // The high bits of the eight bytes as eight bits, the first byte in bit 0.
+  static std::uint64_t Pack(std::uint64_t highs) { return ((highs >> 7) * 0x0102040810204080ull) >> 56; }
+  std::uint64_t v_;
+};
+
 // The cells of a table holding a depth or CellMated before the passes, by value.
 class CellsByValue {
  public:
@@ -146,16 +170,17 @@ class RetrogradeCycle {
     // others transposed from them. Meanwhile WonByWhite holds the zero cells,
     // LostByBlack and ZeroByWhiteKing the cells holding a depth or a mate.
     for (std::uint32_t row = 0; row < cells / 64; ++row) {
-      const Cell* w = wtm + row * 64;
-      const Cell* b = btm + row * 64;
       std::uint64_t notWon = 0, zero = 0, open = 0, keptWhite = 0, keptBlack = 0;
-      for (int j = 0; j < 64; ++j) {
-        const bool loaded = Rules::kLoadedWtmDepths && IsDepth(w[j]);
-        notWon |= static_cast<std::uint64_t>(w[j] == 0 || w[j] == CellCaptured || loaded) << j;
-        zero |= static_cast<std::uint64_t>(w[j] == 0) << j;
-        open |= static_cast<std::uint64_t>(b[j] == 0) << j;
-        keptWhite |= static_cast<std::uint64_t>(loaded) << j;
-        keptBlack |= static_cast<std::uint64_t>(IsDepth(b[j]) || b[j] == CellMated) << j;
+      for (int part = 0; part < 8; ++part) {
+        const std::uint32_t at = row * 64 + static_cast<std::uint32_t>(part) * 8;
+        const retro::EightCells w(wtm + at), b(btm + at);
+        const int shift = part * 8;
+        const std::uint64_t loaded = Rules::kLoadedWtmDepths ? w.Depths() : 0;
+        notWon |= (w.Equal(0) | w.Equal(CellCaptured) | loaded) << shift;
+        zero |= w.Equal(0) << shift;
+        open |= b.Equal(0) << shift;
+        keptWhite |= loaded << shift;
+        keptBlack |= (b.Depths() | b.Equal(CellMated)) << shift;
       }
       retro::NotWon.SetWord(row, notWon);
       retro::Open.SetWord(row, open);
