@@ -223,7 +223,8 @@ class RetrogradeCycle {
           const int wk = Rules::WhiteKing(b), bk = Rules::BlackKing(b);
           Bitboard kings = retro::ZeroByWhiteKing.Word(Rules::ByWhiteKing(b)) & fast::King[wk] & ~fast::KingZone[bk];
           for (; kings; kings &= kings - 1) win(Rules::WithWhiteKing(b, __builtin_ctzll(kings)));
-          Bitboard thirds = retro::ZeroByThird.Word(Rules::ByThird(b)) & Rules::ThirdUnmoves(b);
+          Bitboard thirds = retro::ZeroByThird.Word(Rules::ByThird(b));
+          if (thirds) thirds &= Rules::ThirdUnmoves(b);
           for (; thirds; thirds &= thirds - 1) win(Rules::WithThird(b, __builtin_ctzll(thirds)));
           if constexpr (Rules::kWhiteFourth) {
             for (Bitboard fourths = Rules::FourthUnmoves(b); fourths; fourths &= fourths - 1) {
@@ -284,7 +285,10 @@ class RetrogradeCycle {
   // Black's man (the lowest field: one cache line of the table).
   static bool HasEscape(std::uint32_t b, Cell depth) {
     if (retro::NotWonByKing.Word(Rules::ByBlackKing(b)) & fast::King[Rules::BlackKing(b)]) return true;
-    if constexpr (Rules::kHasBlackMan) return retro::NotWon.Word(b >> 6) & Rules::BlackManMoves(b);
+    if constexpr (Rules::kHasBlackMan) {
+      const std::uint64_t notWon = retro::NotWon.Word(b >> 6);
+      return notWon && (notWon & Rules::BlackManMoves(b));
+    }
     (void)depth;
     return false;
   }
@@ -320,8 +324,9 @@ class RetrogradeCycle {
       }
       if constexpr (Rules::kHasBlackMan) {
         const std::uint32_t row = w & ~63u;
-        for (Bitboard men = retro::Open.Word(w >> 6) & Rules::BlackManUnmoves(w); men; men &= men - 1)
-          test(row | static_cast<std::uint32_t>(__builtin_ctzll(men)));
+        Bitboard men = retro::Open.Word(w >> 6);
+        if (men) men &= Rules::BlackManUnmoves(w);
+        for (; men; men &= men - 1) test(row | static_cast<std::uint32_t>(__builtin_ctzll(men)));
       }
     };
     retro::WonByWhite.ForEach(cells, predecessors);
