@@ -1,4 +1,7 @@
 // quorvane-tb: companion command for a folder of Quorvane tables.
+//   probe  [--tables DIR] FEN...
+//   line   [--tables DIR] FEN
+//   stats  [--tables DIR] [--out DIR] [ENDING...]
 //   verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]
 //   check  [--tables DIR] [--threads N] [ENDING...]
 #include <cstdio>
@@ -8,8 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+
+#include "probe/quorvane_probe.h"
 #include "probe/tablebase.h"
 #include "tools/tb/modelcheck.h"
+#include "tools/tb/stats.h"
 #ifdef QUORVANE_HAVE_GAVIOTA
 #include "tools/tb/gaviota.h"
 #endif
@@ -21,6 +29,7 @@ using namespace qtb;
 struct Options {
   std::string tables = ".";
   std::string gaviota = QUORVANE_GAVIOTA_DIR;
+  std::string out = "stats";
   bool exact = false;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::string> args;
@@ -28,8 +37,12 @@ struct Options {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: quorvane-tb verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]\n"
-               "       quorvane-tb check [--tables DIR] [--threads N] [ENDING...]\n");
+               "usage: quorvane-tb probe [--tables DIR] FEN...\n"
+               "       quorvane-tb line [--tables DIR] FEN\n"
+               "       quorvane-tb stats [--tables DIR] [--out DIR] [ENDING...]\n"
+               "       quorvane-tb verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]\n"
+               "       quorvane-tb check [--tables DIR] [--threads N] [ENDING...]\n"
+               "The tables are read from DIR (default: the working folder).\n");
   return 2;
 }
 
@@ -43,6 +56,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     };
     if (a == "--tables") {
       if (!value(o.tables)) return false;
+    } else if (a == "--out") {
+      if (!value(o.out)) return false;
     } else if (a == "--gaviota") {
       if (!value(o.gaviota)) return false;
     } else if (a == "--exact") {
@@ -98,6 +113,93 @@ int Check(const Options& o) {
   return ok ? 0 : 1;
 }
 
+bool ReadFen(const std::string& text, Position& position) {
+  std::string error;
+  auto parsed = ParseFen(text, error);
+  if (!parsed) {
+    std::fprintf(stderr, "quorvane-tb: \"%s\": %s\n", text.c_str(), error.c_str());
+    return false;
+  }
+  position = *parsed;
+  return true;
+}
+
+int Probe(const Options& o) {
+  if (o.args.empty()) return Usage();
+  Tablebase tb(o.tables);
+  bool ok = true;
+  for (const std::string& fen : o.args) {
+    Position p;
+    if (!ReadFen(fen, p)) {
+      ok = false;
+      continue;
+    }
+    try {
+      ProbeResult r = tb.Probe(p);
+      std::printf("%s  %s, %s to move: %s\n", fen.c_str(), r.ending.c_str(), p.whiteToMove ? "White" : "Black",
+                  Describe(r, p).c_str());
+    } catch (const ProbeError& e) {
+      std::fprintf(stderr, "quorvane-tb: \"%s\": %s\n", fen.c_str(), e.what());
+      ok = false;
+    }
+  }
+  return ok ? 0 : 1;
+}
+
+int Line(const Options& o) {
+  if (o.args.size() != 1) return Usage();
+  Position p;
+  if (!ReadFen(o.args[0], p)) return 1;
+  Tablebase tb(o.tables);
+  ProbeResult r = tb.Probe(p);
+  std::printf("%s, %s to move: %s\n", r.ending.c_str(), p.whiteToMove ? "White" : "Black", Describe(r, p).c_str());
+  if (r.outcome != Outcome::Mate) return 0;
+  std::vector<Move> line = tb.BestLine(p);
+  if (line.empty()) {
+    std::fprintf(stderr, "quorvane-tb: no mating line found from %s\n", o.args[0].c_str());
+    return 1;
+  }
+  std::string text;
+  int number = 1;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (p.whiteToMove) text += std::to_string(number) + ". ";
+    else if (i == 0) text += std::to_string(number) + "... ";
+    text += San(p, line[i]) + " ";
+    if (!p.whiteToMove) ++number;
+    p = Play(p, line[i]);
+  }
+  text.pop_back();
+  std::printf("%s\n", text.c_str());
+  return 0;
+}
+
+int Stats(const Options& o) {
+  std::vector<const EndingInfo*> endings;
+  if (!SelectEndings(o, endings)) return 1;
+  TableFolder folder(o.tables);
+  std::filesystem::create_directories(o.out);
+  std::vector<EndingStats> all;
+  for (const EndingInfo* e : endings) {
+    EndingStats s = CollectStats(folder, *e);
+    for (int side = 0; side < 2; ++side) {
+      const SideStats& st = s.side[side];
+      std::printf("%s, %s to move: %llu positions, %llu won, %llu not won, longest mate %d", e->name,
+                  side ? "Black" : "White", static_cast<unsigned long long>(st.positions),
+                  static_cast<unsigned long long>(st.wins), static_cast<unsigned long long>(st.notWon), st.longest);
+      if (!st.longestExample.empty()) std::printf(" (%s)", st.longestExample.c_str());
+      std::printf("\n  by depth:");
+      for (std::size_t d = 0; d < st.atDepth.size(); ++d)
+        if (st.atDepth[d]) std::printf(" %zu:%llu", d, static_cast<unsigned long long>(st.atDepth[d]));
+      std::printf("\n");
+    }
+    std::ofstream(std::filesystem::path(o.out) / (s.ending + ".svg")) << StatsChart(s);
+    all.push_back(std::move(s));
+  }
+  std::ofstream(std::filesystem::path(o.out) / "index.html") << StatsOverview(all);
+  std::printf("charts and overview written to %s/index.html\n", o.out.c_str());
+  return 0;
+}
+
 int Verify(const Options& o) {
 #ifdef QUORVANE_HAVE_GAVIOTA
   std::vector<const EndingInfo*> endings;
@@ -140,6 +242,9 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) return Usage();
   const std::string command = argv[1];
   try {
+    if (command == "probe") return Probe(o);
+    if (command == "line") return Line(o);
+    if (command == "stats") return Stats(o);
     if (command == "check") return Check(o);
     if (command == "verify") return Verify(o);
   } catch (const ProbeError& error) {

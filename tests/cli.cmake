@@ -1,0 +1,20 @@
+# Runs one command of the companion tool and checks its exit status and the
+# message it gives: -DCOMMAND="a;b;c" -DSTATUS=1 -DMESSAGE=regex [-DSETUP=...]
+#   SETUP=short-table|one-table FOLDER=... SOURCE=...: prepares a folder first.
+if(SETUP STREQUAL "one-table")
+  file(REMOVE_RECURSE "${FOLDER}")
+  file(MAKE_DIRECTORY "${FOLDER}")
+  file(COPY "${SOURCE}/KQK.FTW" DESTINATION "${FOLDER}")
+elseif(SETUP STREQUAL "short-table")
+  file(REMOVE_RECURSE "${FOLDER}")
+  file(MAKE_DIRECTORY "${FOLDER}")
+  file(WRITE "${FOLDER}/KQK.FTW" "short")
+endif()
+execute_process(COMMAND ${COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT "${status}" STREQUAL "${STATUS}")
+  message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\n${out}\n${err}")
+endif()
+if(NOT "${out}${err}" MATCHES "${MESSAGE}")
+  message(FATAL_ERROR "the output does not match \"${MESSAGE}\":\n${out}\n${err}")
+endif()
+message(STATUS "${out}${err}")

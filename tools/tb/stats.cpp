@@ -1,0 +1,146 @@
+#include "tools/tb/stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "prepares/cells.h"
+#include "probe/walk.h"
+
+namespace qtb {
+
+EndingStats CollectStats(TableFolder& folder, const EndingInfo& ending) {
+  EndingStats s;
+  s.ending = ending.name;
+  const Cell* tables[2] = {folder.Table(ending, true), folder.Table(ending, false)};
+  for (auto& side : s.side) side.atDepth.assign(CellMaxDepth + 1, 0);
+  WalkStored(ending, 0, BlockCount(ending), [&](std::uint32_t offset, Position p) {
+    for (int side = 0; side < 2; ++side) {
+      const Cell c = tables[side][offset];
+      if (c == CellIllegal) continue;
+      SideStats& st = s.side[side];
+      ++st.positions;
+      if (c == CellMated) {
+        ++st.atDepth[0];
+        ++st.wins;
+      } else if (IsDepth(c)) {
+        ++st.atDepth[c];
+        ++st.wins;
+        if (c > st.longest) {
+          st.longest = c;
+          p.whiteToMove = side == 0;
+          st.longestExample = ToFen(p);
+        }
+      } else {
+        ++st.notWon;
+      }
+    }
+  });
+  return s;
+}
+
+namespace {
+
+std::string Number(std::uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// A round step for about `ticks` grid lines up to `top`.
+std::uint64_t NiceStep(std::uint64_t top, int ticks) {
+  const double raw = static_cast<double>(top) / ticks;
+  const double power = std::pow(10.0, std::floor(std::log10(std::max(raw, 1.0))));
+  for (double m : {1.0, 2.0, 5.0, 10.0})
+    if (raw <= m * power) return static_cast<std::uint64_t>(m * power);
+  return static_cast<std::uint64_t>(10 * power);
+}
+
+}  // namespace
+
+std::string StatsChart(const EndingStats& s) {
+  int maxDepth = 1;
+  std::uint64_t maxCount = 1;
+  for (const auto& side : s.side) {
+    maxDepth = std::max(maxDepth, side.longest);
+    for (auto c : side.atDepth) maxCount = std::max(maxCount, c);
+  }
+  const std::uint64_t step = NiceStep(maxCount, 5);
+  const std::uint64_t top = (maxCount + step - 1) / step * step;
+  const double width = 860, height = 420, left = 90, right = 20, topMargin = 50, bottom = 60;
+  const double plotW = width - left - right, plotH = height - topMargin - bottom;
+  const double slot = plotW / (maxDepth + 1);
+  auto y = [&](std::uint64_t v) { return topMargin + plotH - plotH * static_cast<double>(v) / static_cast<double>(top); };
+  std::ostringstream svg;
+  svg.setf(std::ios::fixed);
+  svg.precision(1);
+  svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+      << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  svg << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  svg << "<text x=\"" << width / 2 << "\" y=\"24\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">"
+      << s.ending << ": positions by moves to mate</text>\n";
+  for (std::uint64_t v = 0; v <= top; v += step) {
+    svg << "<line x1=\"" << left << "\" x2=\"" << width - right << "\" y1=\"" << y(v) << "\" y2=\"" << y(v)
+        << "\" stroke=\"#ddd\"/>\n";
+    svg << "<text x=\"" << left - 6 << "\" y=\"" << y(v) + 4 << "\" text-anchor=\"end\">" << Number(v) << "</text>\n";
+  }
+  const char* colours[2] = {"#3b6fb6", "#e08a2c"};
+  for (int d = 0; d <= maxDepth; ++d) {
+    const double x = left + d * slot;
+    for (int side = 0; side < 2; ++side) {
+      const std::uint64_t c = s.side[side].atDepth[d];
+      if (!c) continue;
+      const double bar = slot * 0.4;
+      svg << "<rect x=\"" << x + slot * 0.1 + side * bar << "\" y=\"" << y(c) << "\" width=\"" << bar
+          << "\" height=\"" << topMargin + plotH - y(c) << "\" fill=\"" << colours[side] << "\"><title>"
+          << (side ? "Black" : "White") << " to move, " << (d ? "mate in " + std::to_string(d) : "mated") << ": "
+          << Number(c) << "</title></rect>\n";
+    }
+    const int labelEvery = maxDepth > 40 ? 5 : maxDepth > 20 ? 2 : 1;
+    if (d % labelEvery == 0)
+      svg << "<text x=\"" << x + slot / 2 << "\" y=\"" << topMargin + plotH + 16 << "\" text-anchor=\"middle\">" << d
+          << "</text>\n";
+  }
+  svg << "<line x1=\"" << left << "\" x2=\"" << width - right << "\" y1=\"" << topMargin + plotH << "\" y2=\""
+      << topMargin + plotH << "\" stroke=\"black\"/>\n";
+  svg << "<line x1=\"" << left << "\" x2=\"" << left << "\" y1=\"" << topMargin << "\" y2=\"" << topMargin + plotH
+      << "\" stroke=\"black\"/>\n";
+  svg << "<text x=\"" << left + plotW / 2 << "\" y=\"" << height - 18
+      << "\" text-anchor=\"middle\">moves to mate (0: Black to move is mated)</text>\n";
+  svg << "<text transform=\"translate(18 " << topMargin + plotH / 2
+      << ") rotate(-90)\" text-anchor=\"middle\">positions</text>\n";
+  for (int side = 0; side < 2; ++side) {
+    const double lx = width - right - 190, ly = topMargin + 8 + side * 18;
+    svg << "<rect x=\"" << lx << "\" y=\"" << ly - 10 << "\" width=\"12\" height=\"12\" fill=\"" << colours[side]
+        << "\"/>\n";
+    svg << "<text x=\"" << lx + 18 << "\" y=\"" << ly << "\">" << (side ? "Black" : "White") << " to move ("
+        << Number(s.side[side].wins) << " won)</text>\n";
+  }
+  svg << "</svg>\n";
+  return svg.str();
+}
+
+std::string StatsOverview(const std::vector<EndingStats>& all) {
+  std::ostringstream html;
+  html << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quorvane depth statistics</title>\n"
+       << "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
+       << "td,th{border:1px solid #ccc;padding:4px 8px;text-align:right}th{background:#eee}</style></head><body>\n"
+       << "<h1>Depth statistics</h1>\n<table><tr><th>ending</th><th>side to move</th><th>positions</th>"
+       << "<th>won</th><th>not won</th><th>longest mate</th><th>chart</th></tr>\n";
+  for (const EndingStats& s : all)
+    for (int side = 0; side < 2; ++side) {
+      const SideStats& st = s.side[side];
+      html << "<tr><td>" << s.ending << "</td><td>" << (side ? "Black" : "White") << "</td><td>" << Number(st.positions)
+           << "</td><td>" << Number(st.wins) << "</td><td>" << Number(st.notWon) << "</td><td>" << st.longest
+           << "</td><td><a href=\"" << s.ending << ".svg\">" << s.ending << ".svg</a></td></tr>\n";
+    }
+  html << "</table>\n";
+  for (const EndingStats& s : all) html << "<h2>" << s.ending << "</h2>\n<img src=\"" << s.ending << ".svg\">\n";
+  html << "</body></html>\n";
+  return html.str();
+}
+
+}  // namespace qtb

@@ -1,0 +1,30 @@
+// Depth statistics of an ending and their charts.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "probe/tablebase.h"
+
+namespace qtb {
+
+struct SideStats {
+  std::vector<std::uint64_t> atDepth;  // [0] Black to move mated, [d] mate in d
+  std::uint64_t wins = 0, notWon = 0, positions = 0;
+  int longest = 0;
+  std::string longestExample;  // a FEN
+};
+
+struct EndingStats {
+  std::string ending;
+  SideStats side[2];  // White to move, Black to move
+};
+
+EndingStats CollectStats(TableFolder& folder, const EndingInfo& ending);
+
+// An SVG bar chart: depth on the x axis, positions on the y axis, both sides.
+std::string StatsChart(const EndingStats& stats);
+// An HTML page linking the charts of all endings given.
+std::string StatsOverview(const std::vector<EndingStats>& all);
+
+}  // namespace qtb
