@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
 
 #include "endings/endings.h"
 #include "endings/onepiece.h"
@@ -10,6 +13,7 @@
 #include "movegen/fastsets.h"
 #include "movegen/movegen.h"
 #include "prepares/board.h"
+#include "probe/quorvane_probe.h"
 
 namespace {
 
@@ -78,7 +82,7 @@ struct KqkrState {
   }
 };
 
-void BM_KqkrFirstIteration(benchmark::State& state) {
+void BM_KqkrRetrogradeCycle(benchmark::State& state) {
   static KqkrState start;
   std::FILE* real = stdout;
   for (auto _ : state) {
@@ -88,7 +92,7 @@ void BM_KqkrFirstIteration(benchmark::State& state) {
     NewBtmCount = 1;
     stdout = std::fopen("/dev/null", "w");
     state.ResumeTiming();
-    // Runs the whole cycle; reported per cycle.
+    // The whole cycle of KQKR, from its setup to the last pass.
     RetrogradeCycle<OnePieceRules<Man::Queen, Man::Rook>>().Run();
     state.PauseTiming();
     std::fclose(stdout);
@@ -96,7 +100,33 @@ void BM_KqkrFirstIteration(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_KqkrFirstIteration)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_KqkrRetrogradeCycle)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One probe through the API after opening (QUORVANE_TABLES names a folder
+// of our tables): random legal KQKR positions, the table already mapped.
+void BM_ProbeKqkr(benchmark::State& state) {
+  const char* folder = std::getenv("QUORVANE_TABLES");
+  if (!folder) {
+    state.SkipWithError("set QUORVANE_TABLES to a folder of tables");
+    return;
+  }
+  qtb::Tablebase tb(folder);
+  std::vector<qtb::Position> positions;
+  std::mt19937 rng(1);
+  while (positions.size() < 4096) {
+    qtb::Position p;
+    p.Add({qtb::Piece::King, true, static_cast<int>(rng() % 64)});
+    p.Add({qtb::Piece::Queen, true, static_cast<int>(rng() % 64)});
+    p.Add({qtb::Piece::King, false, static_cast<int>(rng() % 64)});
+    p.Add({qtb::Piece::Rook, false, static_cast<int>(rng() % 64)});
+    p.whiteToMove = rng() % 2;
+    if (qtb::IsLegalPosition(p)) positions.push_back(p);
+  }
+  tb.Probe(positions[0]);
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(tb.Probe(positions[i++ & 4095]));
+}
+BENCHMARK(BM_ProbeKqkr);
 
 }  // namespace
 

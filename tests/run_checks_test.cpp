@@ -111,6 +111,21 @@ TEST_F(RunFolder, LogHasOneBlockPerEndingInOrder) {
   EXPECT_EQ(lines[at].rfind("All Done on ", 0), 0u);
 }
 
+// The console shows the log's lines, in order and with the same line ends,
+// and KPK's progress echo in front of its pass lines.
+TEST_F(RunFolder, ConsoleShowsTheLogLines) {
+  std::ifstream log(RunDir() / "egtb4men.log", std::ios::binary);
+  std::ifstream console(RunDir().parent_path() / "fullrun.console", std::ios::binary);
+  ASSERT_TRUE(console) << "the fixture keeps the console output beside the folder";
+  const std::string logText{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+  std::string consoleText{std::istreambuf_iterator<char>(console), std::istreambuf_iterator<char>()};
+  const std::regex echo(R"(Detecting (White|Black) Rang\d+ (?=Detecting))");
+  std::size_t echoes = 0;
+  for (std::sregex_iterator it(consoleText.begin(), consoleText.end(), echo), end; it != end; ++it) ++echoes;
+  EXPECT_GT(echoes, 0u) << "KPK echoes its passes on the console";
+  EXPECT_EQ(std::regex_replace(consoleText, echo, ""), logText);
+}
+
 TEST_F(RunFolder, EveryBitbaseBitFollowsItsFullTableCell) {
   for (std::string e : kOrder) {
     if (e == "KQK" || e == "KRK" || e == "KPK") continue;
