@@ -171,3 +171,33 @@ struct ThreeMenTables {
     for (std::uint32_t w = 0; w < 4096; ++w) put(w, word(w));
   }
 };
+
+// Black's men besides the king, for the rules types: the fourth man's moves
+// and un-moves (the same squares for a piece; forward and back for a pawn).
+struct NoBlackMan {
+  static constexpr bool kHasBlackMan = false;
+  static Bitboard BlackManMoves(std::uint32_t) { return 0; }
+  static Bitboard BlackManUnmoves(std::uint32_t) { return 0; }
+};
+
+template <Man Black>
+struct BlackPieceFourth {
+  static constexpr bool kHasBlackMan = true;
+  static Bitboard BlackManMoves(std::uint32_t i) {
+    const auto [wk, bk, m3, m4] = Decode4(i);
+    return BlackPieceMoves<Black>(m4, Bit(wk) | Bit(bk), Bit(m3));
+  }
+  static Bitboard BlackManUnmoves(std::uint32_t i) { return BlackManMoves(i); }
+};
+
+struct BlackPawnFourth {
+  static constexpr bool kHasBlackMan = true;
+  static Bitboard BlackManMoves(std::uint32_t i) {
+    const auto [wk, bk, m3, m4] = Decode4(i);
+    return fast::BlackPawnMoves(m4, Bit(wk) | Bit(bk), Bit(m3));
+  }
+  static Bitboard BlackManUnmoves(std::uint32_t i) {
+    const auto [wk, bk, m3, m4] = Decode4(i);
+    return fast::BlackPawnUnmoves(m4, Bit(wk) | Bit(bk), Bit(m3));
+  }
+};

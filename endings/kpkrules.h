@@ -3,7 +3,7 @@
 #include "endings/common.h"
 #include "endings/retro.h"
 
-struct KpkRules : ThreeMenTables {
+struct KpkRules : ThreeMenTables, NoBlackMan {
   static constexpr LoopRule kLoop = LoopRule::Plain;
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = true;
@@ -15,9 +15,6 @@ struct KpkRules : ThreeMenTables {
   }
   static constexpr bool kWhiteFourth = false;
   static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
-  static constexpr bool kHasBlackMan = false;
-  static Bitboard BlackManMoves(std::uint32_t) { return 0; }
-  static Bitboard BlackManUnmoves(std::uint32_t) { return 0; }
 };
 
 // The better of a new queen and a new rook for White: the lower byte, but a

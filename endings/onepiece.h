@@ -7,7 +7,7 @@
 #include "endings/retro.h"
 
 template <Man White, Man Black>
-struct OnePieceRules : FourMenTables {
+struct OnePieceRules : FourMenTables, BlackPieceFourth<Black> {
   static constexpr LoopRule kLoop = LoopRule::Flag;
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = false;
@@ -19,16 +19,6 @@ struct OnePieceRules : FourMenTables {
   }
   static constexpr bool kWhiteFourth = false;
   static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
-  static constexpr bool kHasBlackMan = true;
-  // Squares Black's man (the fourth) may move to, and may have come from.
-  static Bitboard BlackManMoves(std::uint32_t i) {
-    const auto [wk, bk, m3, m4] = Decode4(i);
-    return BlackPieceMoves<Black>(m4, Bit(wk) | Bit(bk), Bit(m3));
-  }
-  static Bitboard BlackManUnmoves(std::uint32_t i) {
-    const auto [wk, bk, m3, m4] = Decode4(i);
-    return BlackPieceMoves<Black>(m4, Bit(wk) | Bit(bk), Bit(m3));
-  }
 };
 
 // Squares Black's piece on bp attacks, rays ending on the first of `stops`.

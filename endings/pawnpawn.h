@@ -6,7 +6,7 @@
 #include "endings/retro.h"
 #include "index/index.h"
 
-struct PawnPawnRules : FourMenTables {
+struct PawnPawnRules : FourMenTables, BlackPawnFourth {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = true;
   static constexpr bool kEcho = false;
@@ -18,16 +18,6 @@ struct PawnPawnRules : FourMenTables {
   }
   static constexpr bool kWhiteFourth = false;
   static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
-  static constexpr bool kHasBlackMan = true;
-  // Squares Black's man (the fourth) may move to, and may have come from.
-  static Bitboard BlackManMoves(std::uint32_t i) {
-    const auto [wk, bk, m3, m4] = Decode4(i);
-    return fast::BlackPawnMoves(m4, Bit(wk) | Bit(bk), Bit(m3));
-  }
-  static Bitboard BlackManUnmoves(std::uint32_t i) {
-    const auto [wk, bk, m3, m4] = Decode4(i);
-    return fast::BlackPawnUnmoves(m4, Bit(wk) | Bit(bk), Bit(m3));
-  }
 };
 
 struct PawnPawnTables {

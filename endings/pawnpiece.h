@@ -9,7 +9,7 @@
 #include "index/index.h"
 
 template <Man Black>
-struct PawnPieceRules : FourMenTables {
+struct PawnPieceRules : FourMenTables, BlackPieceFourth<Black> {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = false;
@@ -21,16 +21,6 @@ struct PawnPieceRules : FourMenTables {
   }
   static constexpr bool kWhiteFourth = false;
   static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
-  static constexpr bool kHasBlackMan = true;
-  // Squares Black's man (the fourth) may move to, and may have come from.
-  static Bitboard BlackManMoves(std::uint32_t i) {
-    const auto [wk, bk, m3, m4] = Decode4(i);
-    return BlackPieceMoves<Black>(m4, Bit(wk) | Bit(bk), Bit(m3));
-  }
-  static Bitboard BlackManUnmoves(std::uint32_t i) {
-    const auto [wk, bk, m3, m4] = Decode4(i);
-    return BlackPieceMoves<Black>(m4, Bit(wk) | Bit(bk), Bit(m3));
-  }
 };
 
 // Queen or rook, whichever is better for White, from two Black-to-move

@@ -8,7 +8,7 @@
 #include "index/index.h"
 
 template <Man White>
-struct PiecePawnRules : FourMenTables {
+struct PiecePawnRules : FourMenTables, BlackPawnFourth {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = true;
   static constexpr bool kEcho = false;
@@ -20,16 +20,6 @@ struct PiecePawnRules : FourMenTables {
   }
   static constexpr bool kWhiteFourth = false;
   static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
-  static constexpr bool kHasBlackMan = true;
-  // Squares Black's man (the fourth) may move to, and may have come from.
-  static Bitboard BlackManMoves(std::uint32_t i) {
-    const auto [wk, bk, m3, m4] = Decode4(i);
-    return fast::BlackPawnMoves(m4, Bit(wk) | Bit(bk), Bit(m3));
-  }
-  static Bitboard BlackManUnmoves(std::uint32_t i) {
-    const auto [wk, bk, m3, m4] = Decode4(i);
-    return fast::BlackPawnUnmoves(m4, Bit(wk) | Bit(bk), Bit(m3));
-  }
 };
 
 // Queen or knight, whichever is better for Black, from two White-to-move

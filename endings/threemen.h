@@ -4,7 +4,7 @@
 #include "endings/retro.h"
 
 template <Man Piece>
-struct ThreeMenRules : ThreeMenTables {
+struct ThreeMenRules : ThreeMenTables, NoBlackMan {
   static constexpr LoopRule kLoop = LoopRule::Plain;
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = false;
@@ -16,9 +16,6 @@ struct ThreeMenRules : ThreeMenTables {
   }
   static constexpr bool kWhiteFourth = false;
   static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
-  static constexpr bool kHasBlackMan = false;
-  static Bitboard BlackManMoves(std::uint32_t) { return 0; }
-  static Bitboard BlackManUnmoves(std::uint32_t) { return 0; }
 };
 
 template <Man Piece>

@@ -7,7 +7,7 @@
 #include "endings/retro.h"
 
 template <Man Fourth>
-struct TwoPiecesRules : FourMenTables {
+struct TwoPiecesRules : FourMenTables, NoBlackMan {
   static constexpr LoopRule kLoop = LoopRule::Plain;
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = false;
@@ -22,9 +22,6 @@ struct TwoPiecesRules : FourMenTables {
     const auto [wk, bk, p3, p4] = Decode4(i);
     return fast::Attacks<Fourth>(p4, Bit(wk) | Bit(bk) | Bit(p3));
   }
-  static constexpr bool kHasBlackMan = false;
-  static Bitboard BlackManMoves(std::uint32_t) { return 0; }
-  static Bitboard BlackManUnmoves(std::uint32_t) { return 0; }
 };
 
 template <Man Fourth>
