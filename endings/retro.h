@@ -141,10 +141,6 @@ class CellsByValue {
   }
   bool Any(Cell value) const { return start_[value + 1] > start_[value]; }
   Cell Deepest() const { return deepest_; }
-  void Release() {
-    cells_.clear();
-    cells_.shrink_to_fit();
-  }
 
  private:
   std::vector<std::uint32_t> cells_;
@@ -273,23 +269,15 @@ class RetrogradeCycle {
     retro::ZeroByThird.ResetAt(Rules::ByThird(w), Rules::Third(w));
   }
 
-  // A White-to-move cell that White has not won within `depth` moves.
-  static bool NotWon(Cell v, Cell depth) {
-    if (v == 0 || v == CellCaptured) return true;
-    if constexpr (Rules::kLoadedWtmDepths) return v > depth && v <= CellMaxDepth;
-    return false;
-  }
-
   // Whether the Black-to-move cell b has a move into a cell not yet won: a
   // king step (the 64 Black king squares of b share a word) or a move of
-  // Black's man (the lowest field: one cache line of the table).
-  static bool HasEscape(std::uint32_t b, Cell depth) {
+  // Black's man (the 64 squares of the fourth man share a word).
+  static bool HasEscape(std::uint32_t b) {
     if (retro::NotWonByKing.Word(Rules::ByBlackKing(b)) & fast::King[Rules::BlackKing(b)]) return true;
     if constexpr (Rules::kHasBlackMan) {
       const std::uint64_t notWon = retro::NotWon.Word(b >> 6);
       return notWon && (notWon & Rules::BlackManMoves(b));
     }
-    (void)depth;
     return false;
   }
 
@@ -307,7 +295,7 @@ class RetrogradeCycle {
     // A cell reached from several cells just won may be tested more than
     // once; testing is cheaper than remembering.
     auto test = [&](std::uint32_t b) {
-      if (HasEscape(b, depth)) return;
+      if (HasEscape(b)) return;
       btm[b] = depth;
       retro::OpenByKing.ResetAt(Rules::ByBlackKing(b), Rules::BlackKing(b));
       retro::Open.Reset(b);
