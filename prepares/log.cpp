@@ -1,5 +1,8 @@
 #include "prepares/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -33,8 +36,13 @@ const std::locale& UserLocale() {
 void OpenLog(const std::string& path) {
   CloseLog();
   logFailed = false;
-  logFile = std::fopen(path.c_str(), "wb");
-  if (!logFile) WarnLogOnce("cannot be created");
+  // A symbolic link in the log's place is not followed out of the folder.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  logFile = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (!logFile) {
+    WarnLogOnce("cannot be created");
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 void CloseLog() {

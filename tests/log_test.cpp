@@ -80,4 +80,19 @@ TEST(LogFile, AnUncreatableLogWarnsOnceAndTheConsoleGoesOn) {
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "exactly one warning line: " << err;
 }
 
+TEST(LogFile, ALinkInTheLogsPlaceIsNotFollowed) {
+  ScratchFolder folder;
+  const std::string outside = (folder.Path() / "outside.txt").string();
+  std::filesystem::create_directory("run");
+  { std::ofstream(outside) << "not the log"; }
+  std::filesystem::create_symlink(outside, "run/egtb4men.log");
+  ::testing::internal::CaptureStderr();
+  OpenLog("run/egtb4men.log");
+  LogLine("a line");
+  CloseLog();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("cannot be created"), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(outside), "not the log");
+}
+
 }  // namespace
