@@ -65,8 +65,7 @@ void BM_PawnIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_PawnIndex);
 
-// One White pass and one Black pass of KQKR: the tables after the setup and
-// a few iterations, restored before each measured pass.
+// KQKR just after its setup pass, to restore before each measured pass.
 struct KqkrState {
   std::vector<Cell> wtm, btm;
   KqkrState() {
@@ -82,25 +81,64 @@ struct KqkrState {
   }
 };
 
+// Quietly: the passes log their lines.
+template <class F>
+void Quietly(F&& work) {
+  std::FILE* real = stdout;
+  stdout = std::fopen("/dev/null", "w");
+  work();
+  std::fclose(stdout);
+  stdout = real;
+}
+
+using KqkrCycle = RetrogradeCycle<OnePieceRules<Man::Queen, Man::Rook>>;
+
+void Restore(const KqkrState& start) {
+  std::copy(start.wtm.begin(), start.wtm.end(), four::WtmTable);
+  std::copy(start.btm.begin(), start.btm.end(), four::BtmTable);
+}
+
+// The whole retrograde cycle of KQKR, from its setup to the last pass.
 void BM_KqkrRetrogradeCycle(benchmark::State& state) {
   static KqkrState start;
-  std::FILE* real = stdout;
   for (auto _ : state) {
     state.PauseTiming();
-    std::copy(start.wtm.begin(), start.wtm.end(), four::WtmTable);
-    std::copy(start.btm.begin(), start.btm.end(), four::BtmTable);
+    Restore(start);
     NewBtmCount = 1;
-    stdout = std::fopen("/dev/null", "w");
     state.ResumeTiming();
-    // The whole cycle of KQKR, from its setup to the last pass.
-    RetrogradeCycle<OnePieceRules<Man::Queen, Man::Rook>>().Run();
-    state.PauseTiming();
-    std::fclose(stdout);
-    stdout = real;
-    state.ResumeTiming();
+    Quietly([] { KqkrCycle().Run(); });
   }
 }
-BENCHMARK(BM_KqkrRetrogradeCycle)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_KqkrRetrogradeCycle)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first White pass of KQKR (the mates in one).
+void BM_KqkrWhitePass(benchmark::State& state) {
+  static KqkrState start;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Restore(start);
+    KqkrCycle cycle;
+    cycle.Prepare();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(cycle.WhitePass(1, CellMated));
+  }
+}
+BENCHMARK(BM_KqkrWhitePass)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first Black pass of KQKR (the positions lost in one).
+void BM_KqkrBlackPass(benchmark::State& state) {
+  static KqkrState start;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Restore(start);
+    KqkrCycle cycle;
+    cycle.Prepare();
+    cycle.WhitePass(1, CellMated);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(cycle.BlackPass(1));
+  }
+}
+BENCHMARK(BM_KqkrBlackPass)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One probe through the API after opening (QUORVANE_TABLES names a folder
 // of our tables): random legal KQKR positions, the table already mapped.

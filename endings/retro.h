@@ -153,15 +153,49 @@ class CellsByValue {
 template <class Rules>
 class RetrogradeCycle {
  public:
+  // The whole cycle: the bitmaps, then iterations until nothing can change.
   void Run() {
+    Prepare();
+    unsigned n = 1;
+    Cell seed = CellMated;
+    bool more = false;
+    while (NewBtmCount != 0 || more) {
+      const Cell depth = static_cast<Cell>(n);
+      if constexpr (Rules::kEcho) ConsoleText("Detecting White Rang" + std::to_string(n) + " ");
+      const std::uint64_t count = WhitePass(depth, seed);
+      LogLine("Detecting White Rang" + std::to_string(n) + " " + std::to_string(count) + " positions");
+      NewBtmCount = 0;
+      bool blackPass = count != 0;
+      if constexpr (Rules::kLoadedWtmDepths)
+        if (!blackPass) blackPass = setupWtm_.Any(depth);
+      if (blackPass) {
+        if constexpr (Rules::kEcho) ConsoleText("Detecting Black Rang" + std::to_string(n) + " ");
+        NewBtmCount = BlackPass(depth);
+        if (NewBtmCount != 0) deepestBtm_ = std::max(deepestBtm_, depth);
+        LogLine("Detecting Black Rang" + std::to_string(n) + " " + std::to_string(NewBtmCount) +
+                " positions");
+      }
+      if constexpr (Rules::kLoop == LoopRule::Plain) {
+        more = false;
+      } else if constexpr (Rules::kLoop == LoopRule::Flag) {
+        more = blackPass && deepestBtm_ >= depth;
+      } else {
+        more = deepestBtm_ >= depth;
+        if constexpr (Rules::kLoadedWtmDepths) more = more || setupWtm_.Deepest() > depth;
+      }
+      seed = depth;
+      ++n;
+    }
+  }
+
+  // The bitmaps of the passes and the setup's depths, from the raw tables.
+  void Prepare() {
+    PhaseTimer timer(CurrentPhases.prepare);
     Cell* const wtm = Rules::Wtm();
     Cell* const btm = Rules::Btm();
     constexpr std::uint32_t cells = Rules::kCells;
     using retro::LostByBlack;
     using retro::WonByWhite;
-    PhaseTimer prepareTimer(CurrentPhases.prepare);
-    retro::CellsByValue setupBtm, setupWtm;
-
     // The bitmaps in the table's own layout, 64 cells a word; then the
     // others transposed from them. Meanwhile WonByWhite holds the zero cells,
     // LostByBlack and ZeroByWhiteKing the cells holding a depth or a mate.
@@ -184,8 +218,8 @@ class RetrogradeCycle {
       LostByBlack.SetWord(row, keptBlack);
       retro::ZeroByWhiteKing.SetWord(row, keptWhite);
     }
-    setupBtm.Collect(btm, LostByBlack, cells);
-    if constexpr (Rules::kLoadedWtmDepths) setupWtm.Collect(wtm, retro::ZeroByWhiteKing, cells);
+    setupBtm_.Collect(btm, LostByBlack, cells);
+    if constexpr (Rules::kLoadedWtmDepths) setupWtm_.Collect(wtm, retro::ZeroByWhiteKing, cells);
     LostByBlack.Clear(cells);
     Rules::ByBlackKingOf([](std::uint32_t w) { return retro::NotWon.Word(w); },
                          [](std::uint32_t w, std::uint64_t v) { retro::NotWonByKing.SetWord(w, v); });
@@ -195,98 +229,54 @@ class RetrogradeCycle {
                          [](std::uint32_t w, std::uint64_t v) { retro::ZeroByWhiteKing.SetWord(w, v); });
     Rules::ByThirdOf([](std::uint32_t w) { return retro::WonByWhite.Word(w); },
                      [](std::uint32_t w, std::uint64_t v) { retro::ZeroByThird.SetWord(w, v); });
-    Cell deepestBtm = setupBtm.Deepest();  // no Black-to-move depth above it
-    prepareTimer.Stop();
+    deepestBtm_ = setupBtm_.Deepest();
+  }
 
-    unsigned n = 1;
-    Cell seed = CellMated;
-    bool more = false;
-    while (NewBtmCount != 0 || more) {
-      const Cell depth = static_cast<Cell>(n);
-      if constexpr (Rules::kEcho) ConsoleText("Detecting White Rang" + std::to_string(n) + " ");
-      std::uint64_t count = 0;
-      {
-        PhaseTimer timer(CurrentPhases.whitePasses);
-        WonByWhite.Clear(cells);
-        auto win = [&](std::uint32_t w) {
-          wtm[w] = depth;
-          WonByWhite.Set(w);
-          Won(w);
-          ++count;
-        };
-        // The White-to-move predecessors still 0 of a lost cell.
-        auto expand = [&](std::uint32_t b) {
-          const int wk = Rules::WhiteKing(b), bk = Rules::BlackKing(b);
-          Bitboard kings = retro::ZeroByWhiteKing.Word(Rules::ByWhiteKing(b)) & fast::King[wk] & ~fast::KingZone[bk];
-          for (; kings; kings &= kings - 1) win(Rules::WithWhiteKing(b, __builtin_ctzll(kings)));
-          Bitboard thirds = retro::ZeroByThird.Word(Rules::ByThird(b));
-          if (thirds) thirds &= Rules::ThirdUnmoves(b);
-          for (; thirds; thirds &= thirds - 1) win(Rules::WithThird(b, __builtin_ctzll(thirds)));
-          if constexpr (Rules::kWhiteFourth) {
-            for (Bitboard fourths = Rules::FourthUnmoves(b); fourths; fourths &= fourths - 1) {
-              const std::uint32_t w = (b & ~63u) | static_cast<std::uint32_t>(__builtin_ctzll(fourths));
-              if (wtm[w] == 0) win(w);
-            }
-          }
-        };
-        if (seed != CellMated) LostByBlack.ForEach(cells, expand);
-        setupBtm.ForEach(seed, expand);
-      }
-      LogLine("Detecting White Rang" + std::to_string(n) + " " + std::to_string(count) + " positions");
-      NewBtmCount = 0;
-      bool blackPass = count != 0;
-      if constexpr (Rules::kLoadedWtmDepths)
-        if (!blackPass) blackPass = setupWtm.Any(depth);
-      if (blackPass) {
-        if constexpr (Rules::kEcho) ConsoleText("Detecting Black Rang" + std::to_string(n) + " ");
-        {
-          PhaseTimer timer(CurrentPhases.blackPasses);
-          BlackPass(depth, setupWtm);
+  // Gives `depth` to every White-to-move cell still 0 with a move into a
+  // Black-to-move cell holding `seed`; returns how many.
+  std::uint64_t WhitePass(Cell depth, Cell seed) {
+    PhaseTimer timer(CurrentPhases.whitePasses);
+    Cell* const wtm = Rules::Wtm();
+    constexpr std::uint32_t cells = Rules::kCells;
+    using retro::LostByBlack;
+    using retro::WonByWhite;
+    std::uint64_t count = 0;
+    WonByWhite.Clear(cells);
+    auto win = [&](std::uint32_t w) {
+      wtm[w] = depth;
+      WonByWhite.Set(w);
+      Won(w);
+      ++count;
+    };
+    // The White-to-move predecessors still 0 of a lost cell.
+    auto expand = [&](std::uint32_t b) {
+      const int wk = Rules::WhiteKing(b), bk = Rules::BlackKing(b);
+      Bitboard kings = retro::ZeroByWhiteKing.Word(Rules::ByWhiteKing(b)) & fast::King[wk] & ~fast::KingZone[bk];
+      for (; kings; kings &= kings - 1) win(Rules::WithWhiteKing(b, __builtin_ctzll(kings)));
+      Bitboard thirds = retro::ZeroByThird.Word(Rules::ByThird(b));
+      if (thirds) thirds &= Rules::ThirdUnmoves(b);
+      for (; thirds; thirds &= thirds - 1) win(Rules::WithThird(b, __builtin_ctzll(thirds)));
+      if constexpr (Rules::kWhiteFourth) {
+        for (Bitboard fourths = Rules::FourthUnmoves(b); fourths; fourths &= fourths - 1) {
+          const std::uint32_t w = (b & ~63u) | static_cast<std::uint32_t>(__builtin_ctzll(fourths));
+          if (wtm[w] == 0) win(w);
         }
-        if (NewBtmCount != 0) deepestBtm = std::max(deepestBtm, depth);
-        LogLine("Detecting Black Rang" + std::to_string(n) + " " + std::to_string(NewBtmCount) +
-                " positions");
       }
-      if constexpr (Rules::kLoop == LoopRule::Plain) {
-        more = false;
-      } else if constexpr (Rules::kLoop == LoopRule::Flag) {
-        more = blackPass && deepestBtm >= depth;
-      } else {
-        more = deepestBtm >= depth;
-        if constexpr (Rules::kLoadedWtmDepths) more = more || setupWtm.Deepest() > depth;
-      }
-      seed = depth;
-      ++n;
-    }
+    };
+    if (seed != CellMated) LostByBlack.ForEach(cells, expand);
+    setupBtm_.ForEach(seed, expand);
+    return count;
   }
 
- private:
-  // A White-to-move cell now won: no escape for Black any more.
-  static void Won(std::uint32_t w) {
-    retro::NotWonByKing.ResetAt(Rules::ByBlackKing(w), Rules::BlackKing(w));
-    retro::NotWon.Reset(w);
-    retro::ZeroByWhiteKing.ResetAt(Rules::ByWhiteKing(w), Rules::WhiteKing(w));
-    retro::ZeroByThird.ResetAt(Rules::ByThird(w), Rules::Third(w));
-  }
-
-  // Whether the Black-to-move cell b has a move into a cell not yet won: a
-  // king step (the 64 Black king squares of b share a word) or a move of
-  // Black's man (the 64 squares of the fourth man share a word).
-  static bool HasEscape(std::uint32_t b) {
-    if (retro::NotWonByKing.Word(Rules::ByBlackKing(b)) & fast::King[Rules::BlackKing(b)]) return true;
-    if constexpr (Rules::kHasBlackMan) {
-      const std::uint64_t notWon = retro::NotWon.Word(b >> 6);
-      return notWon && (notWon & Rules::BlackManMoves(b));
-    }
-    return false;
-  }
-
-  static void BlackPass(Cell depth, const retro::CellsByValue& setupWtm) {
+  // Gives `depth` to every open Black-to-move cell all of whose moves now
+  // lead into won cells; returns how many.
+  std::uint32_t BlackPass(Cell depth) {
+    PhaseTimer timer(CurrentPhases.blackPasses);
     Cell* btm = Rules::Btm();
     constexpr std::uint32_t cells = Rules::kCells;
     // Loaded White-to-move depths reached now are wins from here on.
     if constexpr (Rules::kLoadedWtmDepths)
-      setupWtm.ForEach(depth, [](std::uint32_t w) {
+      setupWtm_.ForEach(depth, [](std::uint32_t w) {
         retro::NotWonByKing.ResetAt(Rules::ByBlackKing(w), Rules::BlackKing(w));
         retro::NotWon.Reset(w);
       });
@@ -318,7 +308,31 @@ class RetrogradeCycle {
       }
     };
     retro::WonByWhite.ForEach(cells, predecessors);
-    if constexpr (Rules::kLoadedWtmDepths) setupWtm.ForEach(depth, predecessors);
-    NewBtmCount = lost;
+    if constexpr (Rules::kLoadedWtmDepths) setupWtm_.ForEach(depth, predecessors);
+    return lost;
   }
+
+ private:
+  // A White-to-move cell now won: no escape for Black any more.
+  static void Won(std::uint32_t w) {
+    retro::NotWonByKing.ResetAt(Rules::ByBlackKing(w), Rules::BlackKing(w));
+    retro::NotWon.Reset(w);
+    retro::ZeroByWhiteKing.ResetAt(Rules::ByWhiteKing(w), Rules::WhiteKing(w));
+    retro::ZeroByThird.ResetAt(Rules::ByThird(w), Rules::Third(w));
+  }
+
+  // Whether the Black-to-move cell b has a move into a cell not yet won: a
+  // king step (the 64 Black king squares of b share a word) or a move of
+  // Black's man (the 64 squares of the fourth man share a word).
+  static bool HasEscape(std::uint32_t b) {
+    if (retro::NotWonByKing.Word(Rules::ByBlackKing(b)) & fast::King[Rules::BlackKing(b)]) return true;
+    if constexpr (Rules::kHasBlackMan) {
+      const std::uint64_t notWon = retro::NotWon.Word(b >> 6);
+      return notWon && (notWon & Rules::BlackManMoves(b));
+    }
+    return false;
+  }
+
+  retro::CellsByValue setupBtm_, setupWtm_;
+  Cell deepestBtm_ = 0;  // no Black-to-move cell holds a depth above it
 };
