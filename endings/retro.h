@@ -218,6 +218,24 @@ class RetrogradeCycle {
       LostByBlack.SetWord(row, keptBlack);
       retro::ZeroByWhiteKing.SetWord(row, keptWhite);
     }
+    // A Black-to-move cell with a move into a CellCaptured cell (taking
+    // White's man, or mating White) always keeps that escape: it never loses
+    // and need never be tested.
+    for (std::uint32_t row = 0; row < cells / 64; ++row) {
+      std::uint64_t captured = 0;
+      for (int part = 0; part < 8; ++part)
+        captured |= retro::EightCells(wtm + row * 64 + static_cast<std::uint32_t>(part) * 8).Equal(CellCaptured)
+                    << (part * 8);
+      for (; captured; captured &= captured - 1) {
+        const std::uint32_t w = row * 64 + static_cast<std::uint32_t>(__builtin_ctzll(captured));
+        const int wk = Rules::WhiteKing(w), bk = Rules::BlackKing(w);
+        for (Bitboard kings = fast::King[bk] & ~fast::KingZone[wk]; kings; kings &= kings - 1)
+          retro::Open.Reset(Rules::WithBlackKing(w, __builtin_ctzll(kings)));
+        if constexpr (Rules::kHasBlackMan)
+          for (Bitboard men = Rules::BlackManUnmoves(w); men; men &= men - 1)
+            retro::Open.Reset((w & ~63u) | static_cast<std::uint32_t>(__builtin_ctzll(men)));
+      }
+    }
     setupBtm_.Collect(btm, LostByBlack, cells);
     if constexpr (Rules::kLoadedWtmDepths) setupWtm_.Collect(wtm, retro::ZeroByWhiteKing, cells);
     LostByBlack.Clear(cells);
