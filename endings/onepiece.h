@@ -88,10 +88,17 @@ void SetupOnePiece() {
             continue;
           }
           bool blackMoves = (kingSteps & ~attackedByWhite & ~Bit(bp)) != 0;
-          if (!blackMoves)
-            blackMoves = AnySquare(BlackPieceMoves<Black>(bp, Bit(wk) | Bit(bk), Bit(wp)), [&](int t) {
-              return t == wp || !(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(t)) & Bit(bk));
-            });
+          if (!blackMoves) {
+            const Bitboard pieceMoves = BlackPieceMoves<Black>(bp, Bit(wk) | Bit(bk), Bit(wp));
+            // Not in check and not pinned (White's rays do not reach the king
+            // even without Black's piece): every move of the piece is legal.
+            if (!blackInCheck && !(whiteRays & Bit(bk)))
+              blackMoves = pieceMoves != 0;
+            else
+              blackMoves = AnySquare(pieceMoves, [&](int t) {
+                return t == wp || !(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(t)) & Bit(bk));
+              });
+          }
           if (!blackMoves && b != CellIllegal) {
             if (blackInCheck) {
               b = CellMated;
