@@ -139,6 +139,8 @@ TEST_F(Probing, StatisticsFindThePublishedLongestWins) {
 // The API, colours swapped or not, says what Gaviota says of random positions
 // of every ending (KPKP: except where the en-passant capture matters).
 TEST_F(Probing, AgreesWithGaviotaOnRandomPositions) {
+  if (!fs::exists(fs::path(QUORVANE_GAVIOTA_DIR) / "kqk.gtb.cp4"))
+    GTEST_SKIP() << "SKIPPED: no Gaviota tables in " << QUORVANE_GAVIOTA_DIR;
   std::string error;
   if (!OpenGaviota(QUORVANE_GAVIOTA_DIR, error)) GTEST_SKIP() << error;
   std::mt19937 rng(2026);

@@ -32,7 +32,7 @@ bool OpenGaviota(const std::string& folder, std::string& error) {
   paths = tbpaths_add(paths, folder.c_str());
   tb_init(0, tb_CP4, paths);
   tbcache_init(64 * 1024 * 1024, 96);
-  if (!tb_is_initialized()) {
+  if (!tb_is_initialized() || tb_availability() == 0) {
     error = "the Gaviota tables in \"" + folder + "\" could not be opened";
     return false;
   }
