@@ -1,6 +1,7 @@
 // Helpers shared by the ending families.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "movegen/fastsets.h"
@@ -54,6 +55,12 @@ struct SetupCounts {
   std::uint64_t mates = 0;
   std::uint64_t stalemates = 0;
 };
+
+// Both cells of `count` placements from `first` on cannot arise.
+inline void BothIllegal(std::uint32_t first, std::uint32_t count) {
+  std::memset(four::WtmTable + first, CellIllegal, count);
+  std::memset(four::BtmTable + first, CellIllegal, count);
+}
 
 // The setup pass's closing line; the mates drive the first White pass.
 inline void FinishSetup(const SetupCounts& counts) {

@@ -1,8 +1,6 @@
 // Four men, one piece a side: KQKQ, KQKR, KQKB, KQKN, KRKQ, KRKR, KRKB, KRKN.
 // Index: White king, Black king, White piece, Black piece.
 #pragma once
-#include <cstring>
-
 #include "endings/common.h"
 #include "endings/retro.h"
 
@@ -35,16 +33,14 @@ void SetupOnePiece() {
     for (int bk = 0; bk < 64; ++bk) {
       const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
       if (!fast::Apart(wk, bk)) {
-        std::memset(four::WtmTable + kings, CellIllegal, 4096);
-        std::memset(four::BtmTable + kings, CellIllegal, 4096);
+        BothIllegal(kings, 4096);
         continue;
       }
       const Bitboard kingSteps = fast::King[bk] & ~fast::KingZone[wk];
       for (int wp = 0; wp < 64; ++wp) {
         const std::uint32_t row = kings | static_cast<std::uint32_t>(wp) << 6;
         if (wp == wk) {
-          std::memset(four::WtmTable + row, CellIllegal, 64);
-          std::memset(four::BtmTable + row, CellIllegal, 64);
+          BothIllegal(row, 64);
           continue;
         }
         // White's attack with the Black king transparent; Black's piece only

@@ -1,8 +1,6 @@
 // White pawn against a Black piece: KPKN, KPKB, KPKR, KPKQ.
 // Index: White king, Black king, White pawn, Black piece.
 #pragma once
-#include <cstring>
-
 #include "endings/common.h"
 #include "endings/kpkrules.h"
 #include "endings/retro.h"
@@ -41,15 +39,13 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
     for (int bk = 0; bk < 64; ++bk) {
       const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
       if (!fast::Apart(wk, bk)) {
-        std::memset(four::WtmTable + kings, CellIllegal, 4096);
-        std::memset(four::BtmTable + kings, CellIllegal, 4096);
+        BothIllegal(kings, 4096);
         continue;
       }
       for (int p = 0; p < 64; ++p) {
         const std::uint32_t row = kings | static_cast<std::uint32_t>(p) << 6;
         if (p == wk || RankOf(p) == 1) {
-          std::memset(four::WtmTable + row, CellIllegal, 64);
-          std::memset(four::BtmTable + row, CellIllegal, 64);
+          BothIllegal(row, 64);
           continue;
         }
         const Bitboard pawnHits = fast::WhitePawnHits[p];

@@ -1,8 +1,6 @@
 // A White piece against a Black pawn: KRKP, KQKP.
 // Index: White king, Black king, White piece, Black pawn.
 #pragma once
-#include <cstring>
-
 #include "endings/common.h"
 #include "endings/retro.h"
 #include "index/index.h"
@@ -39,15 +37,13 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
     for (int bk = 0; bk < 64; ++bk) {
       const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
       if (!fast::Apart(wk, bk)) {
-        std::memset(four::WtmTable + kings, CellIllegal, 4096);
-        std::memset(four::BtmTable + kings, CellIllegal, 4096);
+        BothIllegal(kings, 4096);
         continue;
       }
       for (int pc = 0; pc < 64; ++pc) {
         const std::uint32_t row = kings | static_cast<std::uint32_t>(pc) << 6;
         if (pc == wk) {
-          std::memset(four::WtmTable + row, CellIllegal, 64);
-          std::memset(four::BtmTable + row, CellIllegal, 64);
+          BothIllegal(row, 64);
           continue;
         }
         // The piece's rays with the Black king transparent; the pawn changes

@@ -1,8 +1,6 @@
 // Two White pieces against the bare king: KBBK (bishops on p3 and p4) and
 // KBNK (bishop on p3, knight on p4).
 #pragma once
-#include <cstring>
-
 #include "endings/common.h"
 #include "endings/retro.h"
 
@@ -31,8 +29,7 @@ void SetupTwoPieces() {
     for (int bk = 0; bk < 64; ++bk) {
       const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
       if (!fast::Apart(wk, bk)) {
-        std::memset(four::WtmTable + kings, CellIllegal, 4096);
-        std::memset(four::BtmTable + kings, CellIllegal, 4096);
+        BothIllegal(kings, 4096);
         continue;
       }
       for (int p3 = 0; p3 < 64; ++p3) {
