@@ -84,7 +84,7 @@ TEST_F(Failures, ReadOnlyWorkingFolder) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 99;  // root writes anywhere
     return RunSequence(kKqkOnly);
   });
-  ASSERT_NE(o.status, 99) << "could not drop root rights";
+  if (o.status == 99) GTEST_SKIP() << "SKIPPED: running as root and root rights cannot be dropped here";
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.out.find("Error: cannot create \"KQK.FTW\": Permission denied\r\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("Run stopped."), std::string::npos);
