@@ -93,17 +93,18 @@ void Quietly(F&& work) {
 
 using KqkrCycle = RetrogradeCycle<OnePieceRules<Man::Queen, Man::Rook>>;
 
-void Restore(const KqkrState& start) {
+// Puts back KQKR as its setup pass left it (built once, shared by the benchmarks).
+void RestoreKqkrSetup() {
+  static const KqkrState start;
   std::copy(start.wtm.begin(), start.wtm.end(), four::WtmTable);
   std::copy(start.btm.begin(), start.btm.end(), four::BtmTable);
 }
 
 // The whole retrograde cycle of KQKR, from its setup to the last pass.
 void BM_KqkrRetrogradeCycle(benchmark::State& state) {
-  static KqkrState start;
   for (auto _ : state) {
     state.PauseTiming();
-    Restore(start);
+    RestoreKqkrSetup();
     NewBtmCount = 1;
     state.ResumeTiming();
     Quietly([] { KqkrCycle().Run(); });
@@ -113,10 +114,9 @@ BENCHMARK(BM_KqkrRetrogradeCycle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The first White pass of KQKR (the mates in one).
 void BM_KqkrWhitePass(benchmark::State& state) {
-  static KqkrState start;
   for (auto _ : state) {
     state.PauseTiming();
-    Restore(start);
+    RestoreKqkrSetup();
     KqkrCycle cycle;
     cycle.Prepare();
     state.ResumeTiming();
@@ -127,10 +127,9 @@ BENCHMARK(BM_KqkrWhitePass)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The first Black pass of KQKR (the positions lost in one).
 void BM_KqkrBlackPass(benchmark::State& state) {
-  static KqkrState start;
   for (auto _ : state) {
     state.PauseTiming();
-    Restore(start);
+    RestoreKqkrSetup();
     KqkrCycle cycle;
     cycle.Prepare();
     cycle.WhitePass(1, CellMated);
