@@ -4,8 +4,10 @@
 
 #include "driver/run.h"
 #include "prepares/board.h"
+#include "prepares/log.h"
 
 int main() {
+  KeepStandardDescriptors();
   PrepareTables();
   const int status = RunSequence(kEndingSequence);
   if (status != 0) return status;

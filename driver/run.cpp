@@ -6,6 +6,7 @@
 #include "prepares/log.h"
 
 int RunSequence(std::span<const EndingEntry> endings) {
+  ForgetWrittenTables();
   OpenLog();
   const double start = NowDays();
   int status = 0;

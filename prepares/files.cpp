@@ -3,10 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -33,14 +37,78 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+// A 64-bit hash of a byte stream fed in pieces of any size: eight bytes at a
+// time, multiplied and folded. Not cryptographic: it tells a table this run
+// wrote from any other file, not from a forgery.
+class ContentHash {
+ public:
+  void Add(const std::uint8_t* data, std::size_t size) {
+    size_ += size;
+    while (size > 0 && pending_ != 0) {
+      carry_[pending_++] = *data++;
+      --size;
+      if (pending_ == 8) Word(carry_), pending_ = 0;
+    }
+    for (; size >= 8; data += 8, size -= 8) Word(data);
+    while (size-- > 0) carry_[pending_++] = *data++;
+  }
+  std::uint64_t Value() const {
+    std::uint64_t h = h_;
+    for (std::size_t i = 0; i < pending_; ++i) h = (h ^ carry_[i]) * kPrime;
+    return (h ^ size_) * kPrime;
+  }
+
+ private:
+  static constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+  void Word(const std::uint8_t* bytes) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes, 8);
+    h_ = (h_ ^ w) * kPrime;
+    h_ ^= h_ >> 29;
+  }
+  std::uint64_t h_ = 0x243F6A8885A308D3ull;
+  std::uint8_t carry_[8] = {};
+  std::size_t pending_ = 0;
+  std::uint64_t size_ = 0;
+};
+
+struct Written {
+  std::uint64_t size;
+  std::uint64_t hash;
+};
+
+// The files this run wrote, by the name they were written under.
+std::map<std::string, Written>& WrittenTables() {
+  static std::map<std::string, Written> written;
+  return written;
+}
+
+std::string Capitals(std::string name) {
+  const auto slash = name.find_last_of('/');
+  for (std::size_t i = slash == std::string::npos ? 0 : slash + 1; i < name.size(); ++i)
+    name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+  return name;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
 }  // namespace
 
 void WriteTableFile(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts) {
   const std::string temp = name + ".part";
   ::unlink(temp.c_str());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) Fail("create", name, Reason());
+  if (fd < 0) {
+    const std::string reason = Reason();
+    // Something that cannot be removed (a folder) holds the temporary name.
+    Fail("create", Exists(temp) ? temp : name, reason);
+  }
+  ContentHash hash;
   for (auto part : parts) {
+    hash.Add(part.data(), part.size());
     if (!WriteAll(fd, part.data(), part.size())) {
       std::string reason = Reason();
       ::close(fd);
@@ -58,7 +126,12 @@ void WriteTableFile(const std::string& name, std::initializer_list<std::span<con
     ::unlink(temp.c_str());
     Fail("write", name, reason);
   }
+  std::uint64_t size = 0;
+  for (auto part : parts) size += part.size();
+  WrittenTables()[name] = {size, hash.Value()};
 }
+
+void ForgetWrittenTables() { WrittenTables().clear(); }
 
 std::string FindFileIgnoringCase(const std::string& name) {
   if (::access(name.c_str(), F_OK) == 0) return name;
@@ -79,17 +152,39 @@ std::string FindFileIgnoringCase(const std::string& name) {
   return found;
 }
 
+int OpenRegularFile(const std::string& path, std::string& reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reason = Reason();
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 void ReadTableFile(const std::string& name, std::size_t size, std::uint8_t* dest) {
-  std::string path = FindFileIgnoringCase(name);
+  // The writers' spelling first, so that a stale "KQKN.ftb" beside the
+  // "KQKN.FTB" this run wrote is never read instead.
+  std::string path = Capitals(name);
+  if (!Exists(path)) path = Exists(name) ? name : FindFileIgnoringCase(name);
   if (path.empty()) Fail("read", name, "No such file or directory");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail("read", name, Reason());
+  std::string reason;
+  const int fd = OpenRegularFile(path, reason);
+  if (fd < 0) Fail("read", name, reason);
+  struct stat info {};
+  ::fstat(fd, &info);
   std::size_t got = 0;
   while (got < size) {
     ssize_t n = ::read(fd, dest + got, size - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      std::string reason = Reason();
+      reason = Reason();
       ::close(fd);
       Fail("read", name, reason);
     }
@@ -100,4 +195,17 @@ void ReadTableFile(const std::string& name, std::size_t size, std::uint8_t* dest
   if (got < size)
     Fail("read", name,
          "file is too short (" + std::to_string(got) + " of " + std::to_string(size) + " bytes)");
+  const std::uint8_t* bad = std::find_if(dest, dest + size, [](std::uint8_t c) { return !IsTableCode(c); });
+  if (bad != dest + size)
+    Fail("read", name,
+         "corrupt table: byte " + std::to_string(*bad) + " at offset " + std::to_string(bad - dest) +
+             " is no table code");
+  const auto written = WrittenTables().find(Capitals(name));
+  if (written != WrittenTables().end()) {
+    ContentHash hash;
+    hash.Add(dest, size);
+    if (static_cast<std::uint64_t>(info.st_size) != written->second.size ||
+        (size == written->second.size && hash.Value() != written->second.hash))
+      Fail("read", name, "\"" + path + "\" is not the table this run wrote (changed since it was written)");
+  }
 }

@@ -16,13 +16,28 @@ class TableFileError : public std::runtime_error {
 
 // Writes the parts, in order, as the file `name`. The bytes go to a temporary
 // file in the same folder that is renamed over `name` only when complete, so
-// a reader never finds a short table under a real name.
+// a reader never finds a short table under a real name. The size and a hash
+// of what was written are remembered for ReadTableFile.
 void WriteTableFile(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts);
+
+// Forgets the files remembered by WriteTableFile (the start of a run).
+void ForgetWrittenTables();
 
 // Finds `name` in its folder, letter case ignored when the exact spelling is
 // absent ("KQKN.ftb" finds "KQKN.FTB"). Returns the path or an empty string.
 std::string FindFileIgnoringCase(const std::string& name);
 
-// Reads the first `size` bytes of the file `name` (case ignored) into dest.
-// A missing file, a shorter one or a read error throws TableFileError.
+// Opens a regular file for reading without ever blocking (a FIFO or a device
+// in a table's place is refused). Returns the descriptor, or -1 with `reason`.
+int OpenRegularFile(const std::string& path, std::string& reason);
+
+// Whether a byte can stand in a written full table: a depth, or one of the
+// codes for captured, stalemate, mated and illegal.
+inline constexpr bool IsTableCode(std::uint8_t c) { return c <= 127 && c != 124; }
+
+// Reads the first `size` bytes of the table `name` into dest. The name is
+// tried as the writers spell it (all capitals, "KQKN.ftb" -> "KQKN.FTB"),
+// then as given, then with letter case ignored. Throws TableFileError when
+// the file is missing, not a regular file, shorter than `size`, holds a byte
+// that is no table code, or differs from what this run wrote under that name.
 void ReadTableFile(const std::string& name, std::size_t size, std::uint8_t* dest);

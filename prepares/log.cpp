@@ -1,6 +1,7 @@
 #include "prepares/log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,11 +14,11 @@ namespace {
 std::FILE* logFile = nullptr;
 bool logFailed = false;
 
-void WarnLogOnce(const char* what) {
+void WarnLogOnce(const char* what, const char* reason = nullptr) {
   if (logFailed) return;
   logFailed = true;
   std::fprintf(stderr, "Warning: log file \"%s\" %s (%s); messages go to the console only\n",
-               kLogFileName, what, std::strerror(errno));
+               kLogFileName, what, reason ? reason : std::strerror(errno));
 }
 
 const std::locale& UserLocale() {
@@ -36,12 +37,33 @@ const std::locale& UserLocale() {
 void OpenLog(const std::string& path) {
   CloseLog();
   logFailed = false;
-  // A symbolic link in the log's place is not followed out of the folder.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  logFile = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  // A symbolic link in the log's place is not followed out of the folder,
+  // and a FIFO or device there is refused without waiting for a reader.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    WarnLogOnce("cannot be created");
+    return;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    WarnLogOnce("cannot be created", "not a regular file");
+    return;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  logFile = ::fdopen(fd, "wb");
   if (!logFile) {
     WarnLogOnce("cannot be created");
-    if (fd >= 0) ::close(fd);
+    ::close(fd);
+  }
+}
+
+void KeepStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor: this one.
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) ::close(null);
   }
 }
 

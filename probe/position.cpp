@@ -17,6 +17,43 @@ const Man* Position::King(bool white) const {
   return nullptr;
 }
 
+namespace {
+
+bool KnownPiece(Piece p) {
+  switch (p) {
+    case Piece::King: case Piece::Queen: case Piece::Rook: case Piece::Bishop: case Piece::Knight: case Piece::Pawn:
+      return true;
+  }
+  return false;
+}
+
+const char* Fault(const Man& m) {
+  if (!KnownPiece(m.piece)) return "a man is no piece of K Q R B N P";
+  if (m.square < 0 || m.square > 63) return "a square is outside a1..h8";
+  return nullptr;
+}
+
+}  // namespace
+
+bool Position::Add(Man m) {
+  if (count < 0 || count >= kMaxMen || Fault(m)) return false;
+  men[count++] = m;
+  return true;
+}
+
+bool IsWellFormed(const Position& position, std::string& why) {
+  if (position.count < 0 || position.count > Position::kMaxMen) {
+    why = "a position holds at most four men";
+    return false;
+  }
+  for (const Man& m : position)
+    if (const char* fault = Fault(m)) {
+      why = fault;
+      return false;
+    }
+  return true;
+}
+
 int ParseSquare(const std::string& text) {
   if (text.size() != 2 || text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return -1;
   return (text[1] - '1') * 8 + (text[0] - 'a');

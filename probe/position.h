@@ -18,13 +18,21 @@ struct Position {
   int count = 0;
   bool whiteToMove = true;
 
-  void Add(Man m) { men[count++] = m; }
+  static constexpr int kMaxMen = 4;
+
+  // Puts a man on the board; false (and nothing added) for a fifth man, a
+  // square outside a1..h8 or a piece letter that is none of K Q R B N P.
+  bool Add(Man m);
   const Man* begin() const { return men; }
-  const Man* end() const { return men + count; }
+  const Man* end() const { return men + (count < 0 ? 0 : count > kMaxMen ? kMaxMen : count); }
 
   const Man* At(int square) const;
   const Man* King(bool white) const;
 };
+
+// Whether every man of the position (count included) is one Add accepts;
+// otherwise false with the reason in `why`.
+bool IsWellFormed(const Position& position, std::string& why);
 
 // "e4" -> 28; -1 for anything else.
 int ParseSquare(const std::string& text);

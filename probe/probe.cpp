@@ -29,6 +29,8 @@ Tablebase::Tablebase(const std::string& folder) : folder_(folder) {}
 
 ProbeResult Tablebase::Probe(const Position& position) {
   ProbeResult r;
+  std::string why;
+  if (!IsWellFormed(position, why)) throw ProbeError("malformed position: " + why);
   const EndingInfo* ending = FindEnding(position);
   Position scored = position;
   if (!ending) {
@@ -72,7 +74,11 @@ std::vector<Move> Tablebase::BestLine(const Position& start) {
   ProbeResult r = Probe(p);
   if (r.outcome != Outcome::Mate) return line;
   const bool winnerWhite = r.whiteWins;
-  for (int guard = 0; guard < 400; ++guard) {
+  // The winner's moves to mate: its best move takes one off, the defender's
+  // longest resistance keeps it. Anything else is a table that disagrees
+  // with itself.
+  int remaining = r.moves;
+  while (true) {
     MoveList moves;
     LegalMoves(p, moves);
     if (moves.count == 0) break;
@@ -91,14 +97,24 @@ std::vector<Move> Tablebase::BestLine(const Position& start) {
       if (winnerToMove) {
         if (value >= 0 && (best < 0 || value < bestValue)) best = i, bestValue = value;
       } else {
-        if (value < 0) return {};  // an escape: the tables disagree with themselves
+        if (value < 0) {
+          best = -1;
+          break;
+        }
         if (best < 0 || value > bestValue) best = i, bestValue = value;
       }
     }
-    if (best < 0) return {};
+    const int expected = winnerToMove ? remaining - 1 : remaining;
+    if (best < 0 || bestValue != expected)
+      throw ProbeError("corrupt table " + r.ending + ": " + ToFen(p) + " is scored mate in " +
+                       std::to_string(remaining) + " but its moves do not lead to a mate in " +
+                       std::to_string(expected));
+    remaining = bestValue;
     line.push_back(moves.moves[best]);
     p = Play(p, moves.moves[best]);
   }
+  if (remaining != 0 || !InCheck(p, p.whiteToMove) || p.whiteToMove == winnerWhite)
+    throw ProbeError("corrupt table " + r.ending + ": the line from " + ToFen(start) + " ends without mate");
   return line;
 }
 

@@ -48,7 +48,9 @@ class Tablebase {
 
   // The moves that keep to the best line: the shortest mate for the mating
   // side, the longest resistance for the defender. Empty when the position
-  // is no forced mate or is over.
+  // is no forced mate or is over. Throws ProbeError ("corrupt table ...")
+  // when the depths along the line do not fall by one move at a time or the
+  // line does not end in mate.
   std::vector<Move> BestLine(const Position& position);
 
   TableFolder& Folder() { return folder_; }

@@ -1,7 +1,6 @@
 #include "probe/tablebase.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +82,8 @@ const std::vector<signed char>& EndingByKey() {
 }  // namespace
 
 const EndingInfo* FindEnding(const Position& position) {
+  std::string why;
+  if (!IsWellFormed(position, why)) return nullptr;
   int whiteKings = 0, blackKings = 0;
   for (const Man& m : position) {
     if (m.piece == Piece::King) (m.white ? whiteKings : blackKings)++;
@@ -104,6 +105,8 @@ const EndingInfo* AllEndings(std::size_t& count) {
 
 std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Position& position) {
   EnsurePrepared();
+  std::string why;
+  if (!IsWellFormed(position, why)) return std::nullopt;
   int wk = -1, bk = -1, white[2] = {-1, -1}, black = -1, whiteCount = 0;
   int whitePawn = -1, blackPawn = -1, whiteBishop = -1;
   for (const Man& m : position) {
@@ -147,12 +150,11 @@ std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Positio
   return std::nullopt;
 }
 
-struct TableFolder::Mapping {
-  const Cell* data = nullptr;
-  std::size_t size = 0;
-  ~Mapping() {
-    if (data) ::munmap(const_cast<Cell*>(data), size);
-  }
+struct TableFolder::Loaded {
+  std::string path;
+  std::vector<Cell> cells;
+  std::uint64_t outOfRange = 0;  // bytes that are no cell code
+  std::uint32_t firstBad = 0;    // the offset of the first of them
 };
 
 TableFolder::TableFolder(const std::string& folder) : folder_(folder) {
@@ -164,34 +166,60 @@ TableFolder::TableFolder(const std::string& folder) : folder_(folder) {
 
 TableFolder::~TableFolder() = default;
 
-const Cell* TableFolder::Table(const EndingInfo& ending, bool whiteToMove) {
+// Our tables are small (5.5 MB at most), so each is read whole when first
+// needed rather than mapped: a mapped file truncated under a reader would
+// kill it with SIGBUS at the next probe.
+const TableFolder::Loaded& TableFolder::Load(const EndingInfo& ending, bool whiteToMove) {
   const auto e = &ending - kEndings;
   const int side = whiteToMove ? 0 : 1;
-  if (const Cell* ready = tables_[e][side].load(std::memory_order_acquire)) return ready;
-  auto& slot = maps_[e][side];
+  if (const Loaded* ready = ready_[e][side].load(std::memory_order_acquire)) return *ready;
   std::lock_guard lock(mutex_);
-  if (slot) return slot->data;
+  if (loaded_[e][side]) return *loaded_[e][side];
   const std::string file = std::string(ending.name) + (whiteToMove ? ".FTW" : ".FTB");
   const std::string path = FindFileIgnoringCase(folder_ + "/" + file);
   if (path.empty()) throw ProbeError("table file \"" + folder_ + "/" + file + "\" is missing");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ProbeError("cannot open \"" + path + "\": " + std::strerror(errno));
-  struct stat info {};
-  ::fstat(fd, &info);
-  if (static_cast<std::uint64_t>(info.st_size) < ending.fileSize) {
-    ::close(fd);
-    throw ProbeError("table file \"" + path + "\" is too short (" + std::to_string(info.st_size) + " of " +
-                     std::to_string(ending.fileSize) + " bytes)");
+  std::string reason;
+  const int fd = OpenRegularFile(path, reason);
+  if (fd < 0) throw ProbeError("cannot open \"" + path + "\": " + reason);
+  auto table = std::make_unique<Loaded>();
+  table->path = path;
+  table->cells.resize(ending.fileSize);
+  std::size_t got = 0;
+  while (got < ending.fileSize) {
+    const ssize_t n = ::read(fd, table->cells.data() + got, ending.fileSize - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      ::close(fd);
+      throw ProbeError("cannot read \"" + path + "\": " + reason);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
-  void* data = ::mmap(nullptr, ending.fileSize, PROT_READ, MAP_PRIVATE, fd, 0);
   ::close(fd);
-  if (data == MAP_FAILED) throw ProbeError("cannot map \"" + path + "\": " + std::strerror(errno));
-  auto mapping = std::make_unique<Mapping>();
-  mapping->data = static_cast<const Cell*>(data);
-  mapping->size = ending.fileSize;
-  slot = std::move(mapping);
-  tables_[e][side].store(slot->data, std::memory_order_release);
-  return slot->data;
+  if (got < ending.fileSize)
+    throw ProbeError("table file \"" + path + "\" is too short (" + std::to_string(got) + " of " +
+                     std::to_string(ending.fileSize) + " bytes)");
+  for (std::uint32_t i = 0; i < ending.fileSize; ++i)
+    if (!IsTableCode(table->cells[i]) && table->outOfRange++ == 0) table->firstBad = i;
+  loaded_[e][side] = std::move(table);
+  ready_[e][side].store(loaded_[e][side].get(), std::memory_order_release);
+  return *loaded_[e][side];
+}
+
+const Cell* TableFolder::Table(const EndingInfo& ending, bool whiteToMove) {
+  const Loaded& table = Load(ending, whiteToMove);
+  if (table.outOfRange != 0)
+    throw ProbeError("corrupt table \"" + table.path + "\" at offset " + std::to_string(table.firstBad) + " (byte " +
+                     std::to_string(table.cells[table.firstBad]) + " is no cell code; " +
+                     std::to_string(table.outOfRange) + " such bytes)");
+  return table.cells.data();
+}
+
+const Cell* TableFolder::TableUnchecked(const EndingInfo& ending, bool whiteToMove, std::uint64_t& outOfRange) {
+  const Loaded& table = Load(ending, whiteToMove);
+  outOfRange = table.outOfRange;
+  return table.cells.data();
 }
 
 std::optional<Cell> TableFolder::RawCell(const Position& position) {

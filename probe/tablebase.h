@@ -49,20 +49,26 @@ class TableFolder {
 
   const std::string& Folder() const { return folder_; }
 
-  // The full table of an ending and side to move, mapped on first use.
-  // Throws ProbeError when the file is missing or shorter than the layout.
+  // The full table of an ending and side to move, read into memory on first
+  // use (a file changed or truncated later cannot harm a probe). Throws
+  // ProbeError when the file is missing, not a regular file, shorter than
+  // the layout, or holds a byte that is no cell code ("corrupt table").
   const Cell* Table(const EndingInfo& ending, bool whiteToMove);
+  // The same, a corrupt table included; `outOfRange` counts its bytes that
+  // are no cell code.
+  const Cell* TableUnchecked(const EndingInfo& ending, bool whiteToMove, std::uint64_t& outOfRange);
 
   // The cell of a position of one of our endings as it stands; nothing when
   // the material is not one of them or the layout does not store it.
   std::optional<Cell> RawCell(const Position& position);
 
  private:
-  struct Mapping;
+  struct Loaded;
+  const Loaded& Load(const EndingInfo& ending, bool whiteToMove);
   std::string folder_;
   std::mutex mutex_;
-  std::unique_ptr<Mapping> maps_[20][2];
-  std::atomic<const Cell*> tables_[20][2] = {};
+  std::unique_ptr<Loaded> loaded_[20][2];
+  std::atomic<const Loaded*> ready_[20][2] = {};
 };
 
 }  // namespace qtb

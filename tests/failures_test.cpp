@@ -142,7 +142,7 @@ TEST_F(Failures, ShortEarlierTable) {
 TEST_F(Failures, LongerEarlierTableUsesItsFirstBytes) {
   ScratchFolder folder;
   std::string bytes;
-  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7 % 124);  // table codes only
   WriteText("KRKQ.FTW", bytes);
   PromotionTable table;
   LoadEarlierTable("KRKQ.ftw", 4096, table);

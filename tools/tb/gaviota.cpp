@@ -69,7 +69,8 @@ Cell GaviotaCell(const Position& position) {
 
 GaviotaComparison CompareWithGaviota(TableFolder& folder, const EndingInfo& ending) {
   GaviotaComparison result;
-  const Cell* tables[2] = {folder.Table(ending, true), folder.Table(ending, false)};
+  const Cell* tables[2] = {folder.TableUnchecked(ending, true, result.side[0].outOfRange),
+                           folder.TableUnchecked(ending, false, result.side[1].outOfRange)};
   WalkStored(ending, 0, BlockCount(ending), [&](std::uint32_t offset, Position p) {
     for (int side = 0; side < 2; ++side) {
       p.whiteToMove = side == 0;

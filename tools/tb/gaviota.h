@@ -14,6 +14,7 @@ struct SideComparison {
   std::uint64_t depthDiffers = 0;   // both won, other depth
   std::uint64_t wonVsNotWon = 0;    // one side says won, the other not
   std::uint64_t illegalVsLegal = 0;
+  std::uint64_t outOfRange = 0;     // our bytes that are no cell code (counted among the others too)
   std::vector<std::string> examples;
 
   std::uint64_t Disagreements() const { return depthDiffers + wonVsNotWon + illegalVsLegal; }

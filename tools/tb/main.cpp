@@ -4,16 +4,18 @@
 //   stats  [--tables DIR] [--out DIR] [ENDING...]
 //   verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]
 //   check  [--tables DIR] [--threads N] [ENDING...]
+#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <filesystem>
+#include <span>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
-#include <filesystem>
-#include <fstream>
-
+#include "prepares/files.h"
+#include "prepares/log.h"
 #include "probe/quorvane_probe.h"
 #include "probe/tablebase.h"
 #include "tools/tb/modelcheck.h"
@@ -46,6 +48,25 @@ int Usage() {
   return 2;
 }
 
+// A whole number of threads, 1 or more, capped at the hardware's threads.
+bool ParseThreads(const std::string& text, int& threads) {
+  unsigned long long n = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, n);
+  if (text.empty() || error != std::errc() || stop != end || n < 1) {
+    std::fprintf(stderr, "quorvane-tb: --threads needs a whole number of 1 or more, not \"%s\"\n", text.c_str());
+    return false;
+  }
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  if (n > hardware) {
+    std::fprintf(stderr, "quorvane-tb: --threads %s is more than the %u hardware threads; using %u\n", text.c_str(),
+                 hardware, hardware);
+    n = hardware;
+  }
+  threads = static_cast<int>(n);
+  return true;
+}
+
 bool ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -65,8 +86,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--threads") {
       std::string n;
       if (!value(n)) return false;
-      o.threads = std::atoi(n.c_str());
-      if (o.threads < 1) return false;
+      if (!ParseThreads(n, o.threads)) return false;
     } else if (a.rfind("--", 0) == 0) {
       return false;
     } else {
@@ -104,11 +124,13 @@ int Check(const Options& o) {
   bool ok = true;
   for (const EndingInfo* e : endings) {
     ModelReport r = ModelCheck(folder, *e, o.threads);
-    std::printf("%-5s model check: %llu cells checked, %llu wrong\n", e->name,
-                static_cast<unsigned long long>(r.checked), static_cast<unsigned long long>(r.wrong));
+    const std::uint64_t outOfRange = r.outOfRange[0] + r.outOfRange[1];
+    std::printf("%-5s model check: %llu cells checked, %llu wrong, %llu out of range\n", e->name,
+                static_cast<unsigned long long>(r.checked), static_cast<unsigned long long>(r.wrong),
+                static_cast<unsigned long long>(outOfRange));
     for (const auto& x : r.examples) std::printf("      %s\n", x.c_str());
     std::fflush(stdout);
-    ok = ok && r.wrong == 0;
+    ok = ok && r.wrong == 0 && outOfRange == 0;
   }
   return ok ? 0 : 1;
 }
@@ -177,7 +199,30 @@ int Stats(const Options& o) {
   std::vector<const EndingInfo*> endings;
   if (!SelectEndings(o, endings)) return 1;
   TableFolder folder(o.tables);
-  std::filesystem::create_directories(o.out);
+  if (o.out.empty()) {
+    std::fprintf(stderr, "quorvane-tb: --out needs a folder name\n");
+    return 1;
+  }
+  std::error_code made;
+  std::filesystem::create_directories(o.out, made);
+  if (made) {
+    std::fprintf(stderr, "quorvane-tb: cannot create the folder \"%s\": %s\n", o.out.c_str(), made.message().c_str());
+    return 1;
+  }
+  // Each file is written whole under a temporary name and renamed into
+  // place, so a link in its place is replaced, never followed.
+  auto write = [&](const std::string& name, const std::string& text) {
+    const std::string path = (std::filesystem::path(o.out) / name).string();
+    try {
+      WriteTableFile(path, {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
+      return true;
+    } catch (const TableFileError& error) {
+      std::string message = error.what();
+      if (message.rfind("Error: ", 0) == 0) message.erase(0, 7);
+      std::fprintf(stderr, "quorvane-tb: %s\n", message.c_str());
+      return false;
+    }
+  };
   std::vector<EndingStats> all;
   for (const EndingInfo* e : endings) {
     EndingStats s = CollectStats(folder, *e);
@@ -192,10 +237,10 @@ int Stats(const Options& o) {
         if (st.atDepth[d]) std::printf(" %zu:%llu", d, static_cast<unsigned long long>(st.atDepth[d]));
       std::printf("\n");
     }
-    std::ofstream(std::filesystem::path(o.out) / (s.ending + ".svg")) << StatsChart(s);
+    if (!write(s.ending + ".svg", StatsChart(s))) return 1;
     all.push_back(std::move(s));
   }
-  std::ofstream(std::filesystem::path(o.out) / "index.html") << StatsOverview(all);
+  if (!write("index.html", StatsOverview(all))) return 1;
   std::printf("charts and overview written to %s/index.html\n", o.out.c_str());
   return 0;
 }
@@ -216,13 +261,13 @@ int Verify(const Options& o) {
     for (int side = 0; side < 2; ++side) {
       const SideComparison& s = c.side[side];
       std::printf("%-5s %s to move: %llu agree, %llu disagree (depth differs %llu, won vs not won %llu, "
-                  "illegal vs legal %llu)\n",
+                  "illegal vs legal %llu), %llu out of range\n",
                   e->name, side == 0 ? "White" : "Black", static_cast<unsigned long long>(s.agree),
                   static_cast<unsigned long long>(s.Disagreements()),
                   static_cast<unsigned long long>(s.depthDiffers), static_cast<unsigned long long>(s.wonVsNotWon),
-                  static_cast<unsigned long long>(s.illegalVsLegal));
+                  static_cast<unsigned long long>(s.illegalVsLegal), static_cast<unsigned long long>(s.outOfRange));
       for (const auto& x : s.examples) std::printf("      %s\n", x.c_str());
-      if (s.Disagreements() != 0) ok = false;
+      if (s.Disagreements() != 0 || s.outOfRange != 0) ok = false;
     }
     std::fflush(stdout);
   }
@@ -237,6 +282,7 @@ int Verify(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepStandardDescriptors();
   if (argc < 2) return Usage();
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "prepares/cells.h"
@@ -64,8 +65,10 @@ Cell ExpectedCell(TableFolder& folder, const Position& position) {
 }
 
 ModelReport ModelCheck(TableFolder& folder, const EndingInfo& ending, int threads) {
-  const Cell* tables[2] = {folder.Table(ending, true), folder.Table(ending, false)};
-  // Map every table a successor may need before the threads start.
+  ModelReport total;
+  const Cell* tables[2] = {folder.TableUnchecked(ending, true, total.outOfRange[0]),
+                           folder.TableUnchecked(ending, false, total.outOfRange[1])};
+  // Read every table a successor may need before the threads start.
   std::size_t count = 0;
   const EndingInfo* all = AllEndings(count);
   for (std::size_t e = 0; e < count && &all[e] != &ending; ++e) {
@@ -76,13 +79,11 @@ ModelReport ModelCheck(TableFolder& folder, const EndingInfo& ending, int thread
       // Only an error when a successor really needs it.
     }
   }
-  ModelReport total;
   std::mutex mutex;
   const std::uint32_t blocks = BlockCount(ending);
   threads = std::max(1, threads);
   std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
+  auto work = [&](int t) {
       ModelReport local;
       std::uint32_t first = blocks * t / threads, last = blocks * (t + 1) / threads;
       try {
@@ -110,9 +111,18 @@ ModelReport ModelCheck(TableFolder& folder, const EndingInfo& ending, int thread
       total.wrong += local.wrong;
       for (auto& e : local.examples)
         if (total.examples.size() < 10) total.examples.push_back(e);
-    });
+  };
+  std::string failed;
+  for (int t = 0; t < threads && failed.empty(); ++t) {
+    try {
+      workers.emplace_back(work, t);
+    } catch (const std::system_error& error) {
+      failed = error.what();
+    }
   }
   for (auto& w : workers) w.join();
+  if (!failed.empty())
+    throw ProbeError("cannot start " + std::to_string(threads) + " threads for the model check: " + failed);
   return total;
 }
 
