@@ -8,6 +8,6 @@ jobs=$(nproc)
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BENCH=OFF
-cmake --build build/sanitize -j "$jobs" --target unit_tests
+cmake --build build/sanitize -j "$jobs" --target unit_tests probe_unit_tests
 ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 
 #include "driver/run.h"
 #include "endings/driving.h"
+#include "prepares/files.h"
+#include "prepares/log.h"
 #include "tests/support.h"
 
 namespace fs = std::filesystem;
@@ -161,6 +164,93 @@ TEST_F(Failures, UnwritableLogWarnsAndTheRunGoesOn) {
   EXPECT_NE(o.err.find("Warning: log file \"egtb4men.log\" cannot be created"), std::string::npos) << o.err;
   EXPECT_EQ(fs::file_size("KQK.FTW"), 29568u);
   EXPECT_EQ(fs::file_size("KQK.FTB"), 29568u);
+}
+
+// What the read-back of an earlier table takes, or refuses, when the folder
+// holds more than the table this run wrote as "KQKN.FTB".
+struct ReadBackCase {
+  const char* name;
+  std::function<void()> arrange;  // after the run wrote KQKN.FTB (4096 bytes of 7)
+  const char* error;              // nullptr: the written table is read
+};
+
+TEST_F(Failures, ReadBackTakesOnlyTheTableThisRunWrote) {
+  const std::string written(4096, '\x07');
+  const ReadBackCase cases[] = {
+      {"stale lower-case file beside it", [] { WriteText("KQKN.ftb", std::string(4096, '\x09')); }, nullptr},
+      {"same size, other bytes",
+       [] { WriteText("KQKN.FTB", std::string(4095, '\x07') + '\x08'); },
+       "cannot read \"KQKN.ftb\": \"KQKN.FTB\" is not the table this run wrote (changed since it was written)"},
+      {"longer than written", [&] { WriteText("KQKN.FTB", written + "x"); }, "is not the table this run wrote"},
+      {"replaced by the stale file",
+       [] {
+         fs::remove("KQKN.FTB");
+         WriteText("KQKN.ftb", std::string(4096, '\x07'));
+       },
+       nullptr},  // the same bytes: nothing to tell them apart, and nothing wrong
+      {"a byte that is no table code",
+       [] { WriteText("KQKN.FTB", std::string(100, '\x07') + '\xc8' + std::string(3995, '\x07')); },
+       "cannot read \"KQKN.ftb\": corrupt table: byte 200 at offset 100 is no table code"},
+      {"a FIFO in its place",
+       [] {
+         fs::remove("KQKN.FTB");
+         ::mkfifo("KQKN.FTB", 0644);
+       },
+       "cannot read \"KQKN.ftb\": not a regular file"},
+  };
+  for (const ReadBackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    ForgetWrittenTables();
+    WriteTableFile("KQKN.FTB", {std::span(reinterpret_cast<const std::uint8_t*>(written.data()), written.size())});
+    c.arrange();
+    PromotionTable table;
+    if (c.error) {
+      try {
+        LoadEarlierTable("KQKN.ftb", 4096, table);
+        ADD_FAILURE() << "read without error";
+      } catch (const TableFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      }
+    } else {
+      LoadEarlierTable("KQKN.ftb", 4096, table);
+      EXPECT_EQ(std::string(table.begin(), table.end()), written);
+    }
+  }
+  ForgetWrittenTables();
+}
+
+TEST_F(Failures, FolderInPlaceOfTheTemporaryFileIsNamed) {
+  ScratchFolder folder;
+  fs::create_directory("KQK.FTW.part");
+  Outcome o = InChild([] { return RunSequence(kKqkOnly); });
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("Error: cannot create \"KQK.FTW.part\": File exists\r\n"), std::string::npos) << o.out;
+}
+
+TEST_F(Failures, FifoInPlaceOfTheLogDoesNotBlock) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkfifo("egtb4men.log", 0644), 0);
+  Outcome o = InChild([] {
+    ::alarm(60);  // a blocked open ends the child instead of the test run
+    return RunSequence(kKqkOnly);
+  });
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("KQK Done on "), std::string::npos);
+  EXPECT_NE(o.err.find("Warning: log file \"egtb4men.log\" cannot be created"), std::string::npos) << o.err;
+}
+
+TEST_F(Failures, ClosedStandardOutputNeverBecomesTheLog) {
+  ScratchFolder folder;
+  Outcome o = InChild([] {
+    ::close(1);
+    KeepStandardDescriptors();
+    return RunSequence(kKqkOnly);
+  });
+  EXPECT_EQ(o.status, 0);
+  const std::string log = ReadText("egtb4men.log");
+  EXPECT_EQ(log.find("Beginning...\r\n"), log.rfind("Beginning...\r\n")) << log;
+  EXPECT_NE(log.find("KQK Done on "), std::string::npos) << log;
 }
 
 }  // namespace

@@ -175,6 +175,7 @@ int Line(const Options& o) {
   Tablebase tb(o.tables);
   ProbeResult r = tb.Probe(p);
   std::printf("%s, %s to move: %s\n", r.ending.c_str(), p.whiteToMove ? "White" : "Black", Describe(r, p).c_str());
+  std::fflush(stdout);
   if (r.outcome != Outcome::Mate) return 0;
   std::vector<Move> line = tb.BestLine(p);
   if (line.empty()) {

@@ -1,0 +1,30 @@
+# A whole run in a folder that holds a stale lower-case table under the name
+# a pawn ending reads back ("KQKN.ftb", here a copy of KRKN.FTB): every file
+# must equal the fixture run's, and the stale file must be left as it was.
+#   cmake -DGENERATOR=... -DFOLDER=... -DSOURCE=<fixture run> -P stale_run.cmake
+file(REMOVE_RECURSE "${FOLDER}")
+file(MAKE_DIRECTORY "${FOLDER}")
+file(COPY_FILE "${SOURCE}/KRKN.FTB" "${FOLDER}/KQKN.ftb")
+execute_process(COMMAND "${GENERATOR}" WORKING_DIRECTORY "${FOLDER}" INPUT_FILE /dev/null
+                OUTPUT_QUIET RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the generator ended with status ${status}")
+endif()
+file(GLOB tables RELATIVE "${SOURCE}" "${SOURCE}/*.FT?" "${SOURCE}/*.BB?")
+list(LENGTH tables count)
+if(NOT count EQUAL 86)
+  message(FATAL_ERROR "the fixture holds ${count} table files, not 86")
+endif()
+foreach(name IN LISTS tables)
+  file(SHA256 "${SOURCE}/${name}" want)
+  file(SHA256 "${FOLDER}/${name}" got)
+  if(NOT want STREQUAL got)
+    message(FATAL_ERROR "${name} differs from the fixture run's: the stale KQKN.ftb was read")
+  endif()
+endforeach()
+file(SHA256 "${SOURCE}/KRKN.FTB" want)
+file(SHA256 "${FOLDER}/KQKN.ftb" got)
+if(NOT want STREQUAL got)
+  message(FATAL_ERROR "the stale KQKN.ftb was changed")
+endif()
+message(STATUS "86 files equal to the fixture run's; KQKN.ftb untouched")
