@@ -10,4 +10,5 @@ cmake --build build/release -j "$jobs"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BENCH=OFF
 cmake --build build/sanitize -j "$jobs" --target unit_tests probe_unit_tests
 ctest --test-dir build/sanitize -L unit --output-on-failure -j "$jobs"
+tests/fuzz/run.sh build/fuzz
 ctest --test-dir build/release --output-on-failure -j "$jobs"

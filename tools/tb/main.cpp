@@ -4,7 +4,6 @@
 //   stats  [--tables DIR] [--out DIR] [ENDING...]
 //   verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]
 //   check  [--tables DIR] [--threads N] [ENDING...]
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "probe/quorvane_probe.h"
 #include "probe/tablebase.h"
 #include "tools/tb/modelcheck.h"
+#include "tools/tb/options.h"
 #include "tools/tb/stats.h"
 #ifdef QUORVANE_HAVE_GAVIOTA
 #include "tools/tb/gaviota.h"
@@ -27,15 +27,6 @@
 namespace {
 
 using namespace qtb;
-
-struct Options {
-  std::string tables = ".";
-  std::string gaviota = QUORVANE_GAVIOTA_DIR;
-  std::string out = "stats";
-  bool exact = false;
-  int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::string> args;
-};
 
 int Usage() {
   std::fprintf(stderr,
@@ -46,75 +37,6 @@ int Usage() {
                "       quorvane-tb check [--tables DIR] [--threads N] [ENDING...]\n"
                "The tables are read from DIR (default: the working folder).\n");
   return 2;
-}
-
-// A whole number of threads, 1 or more, capped at the hardware's threads.
-bool ParseThreads(const std::string& text, int& threads) {
-  unsigned long long n = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, n);
-  if (text.empty() || error != std::errc() || stop != end || n < 1) {
-    std::fprintf(stderr, "quorvane-tb: --threads needs a whole number of 1 or more, not \"%s\"\n", text.c_str());
-    return false;
-  }
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  if (n > hardware) {
-    std::fprintf(stderr, "quorvane-tb: --threads %s is more than the %u hardware threads; using %u\n", text.c_str(),
-                 hardware, hardware);
-    n = hardware;
-  }
-  threads = static_cast<int>(n);
-  return true;
-}
-
-bool ParseOptions(int argc, char** argv, Options& o) {
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
-      return true;
-    };
-    if (a == "--tables") {
-      if (!value(o.tables)) return false;
-    } else if (a == "--out") {
-      if (!value(o.out)) return false;
-    } else if (a == "--gaviota") {
-      if (!value(o.gaviota)) return false;
-    } else if (a == "--exact") {
-      o.exact = true;
-    } else if (a == "--threads") {
-      std::string n;
-      if (!value(n)) return false;
-      if (!ParseThreads(n, o.threads)) return false;
-    } else if (a.rfind("--", 0) == 0) {
-      return false;
-    } else {
-      o.args.push_back(a);
-    }
-  }
-  return true;
-}
-
-// The endings named on the command line, or all twenty.
-bool SelectEndings(const Options& o, std::vector<const EndingInfo*>& out) {
-  std::size_t count = 0;
-  const EndingInfo* all = AllEndings(count);
-  if (o.args.empty()) {
-    for (std::size_t i = 0; i < count; ++i) out.push_back(&all[i]);
-    return true;
-  }
-  for (const std::string& name : o.args) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const EndingInfo* e = FindEnding(upper);
-    if (!e) {
-      std::fprintf(stderr, "quorvane-tb: unknown ending \"%s\"\n", name.c_str());
-      return false;
-    }
-    out.push_back(e);
-  }
-  return true;
 }
 
 int Check(const Options& o) {
@@ -286,6 +208,7 @@ int main(int argc, char** argv) {
   KeepStandardDescriptors();
   if (argc < 2) return Usage();
   Options o;
+  o.gaviota = QUORVANE_GAVIOTA_DIR;
   if (!ParseOptions(argc, argv, o)) return Usage();
   const std::string command = argv[1];
   try {

@@ -1,0 +1,77 @@
+#include "tools/tb/options.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
+namespace qtb {
+
+bool ParseThreads(const std::string& text, int& threads) {
+  unsigned long long n = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, n);
+  if (text.empty() || error != std::errc() || stop != end || n < 1) {
+    std::fprintf(stderr, "quorvane-tb: --threads needs a whole number of 1 or more, not \"%s\"\n", text.c_str());
+    return false;
+  }
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  if (n > hardware) {
+    std::fprintf(stderr, "quorvane-tb: --threads %s is more than the %u hardware threads; using %u\n", text.c_str(),
+                 hardware, hardware);
+    n = hardware;
+  }
+  threads = static_cast<int>(n);
+  return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (a == "--tables") {
+      if (!value(o.tables)) return false;
+    } else if (a == "--out") {
+      if (!value(o.out)) return false;
+    } else if (a == "--gaviota") {
+      if (!value(o.gaviota)) return false;
+    } else if (a == "--exact") {
+      o.exact = true;
+    } else if (a == "--threads") {
+      std::string n;
+      if (!value(n)) return false;
+      if (!ParseThreads(n, o.threads)) return false;
+    } else if (a.rfind("--", 0) == 0) {
+      return false;
+    } else {
+      o.args.push_back(a);
+    }
+  }
+  return true;
+}
+
+bool SelectEndings(const Options& o, std::vector<const EndingInfo*>& out) {
+  std::size_t count = 0;
+  const EndingInfo* all = AllEndings(count);
+  if (o.args.empty()) {
+    for (std::size_t i = 0; i < count; ++i) out.push_back(&all[i]);
+    return true;
+  }
+  for (const std::string& name : o.args) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const EndingInfo* e = FindEnding(upper);
+    if (!e) {
+      std::fprintf(stderr, "quorvane-tb: unknown ending \"%s\"\n", name.c_str());
+      return false;
+    }
+    out.push_back(e);
+  }
+  return true;
+}
+
+}  // namespace qtb
