@@ -10,7 +10,7 @@ void SetupPass() { SetupTwoPieces<Man::Bishop>(); }
 void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Bishop>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KBBK", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KBBK", true); }});
+  DriveEnding("KBBK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBBK"); }});
 }
 
 }  // namespace kbbk

@@ -10,7 +10,7 @@ void SetupPass() { SetupTwoPieces<Man::Knight>(); }
 void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Knight>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KBNK", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KBNK", true); }});
+  DriveEnding("KBNK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBNK"); }});
 }
 
 }  // namespace kbnk

@@ -16,7 +16,7 @@ void RetrogradePasses() {
 }
 
 void EndingDriver() {
-  DriveEnding("KPK", {SetupPass, RetrogradePasses, [] { WriteKpkFiles("KPK"); }});
+  DriveEnding("KPK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPK"); }});
 }
 
 }  // namespace kpk

@@ -13,7 +13,7 @@ void SetupPass() { SetupPawnPiece<Man::Bishop>(QueenPromotionTable.data(), RookP
 void RetrogradePasses() { RetrogradeCycle<PawnPieceRules<Man::Bishop>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KPKB", {SetupPass, RetrogradePasses, [] { WriteWhitePawnFiles("KPKB", true); },
+  DriveEnding("KPKB", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKB"); },
                      [] {
                        LoadEarlierTable("KQKB.ftb", kPiecelessFileCells, QueenPromotionTable);
                        LoadEarlierTable("KRKB.ftb", kPiecelessFileCells, RookPromotionTable);

@@ -13,7 +13,7 @@ void SetupPass() { SetupPawnPiece<Man::Knight>(QueenPromotionTable.data(), RookP
 void RetrogradePasses() { RetrogradeCycle<PawnPieceRules<Man::Knight>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KPKN", {SetupPass, RetrogradePasses, [] { WriteWhitePawnFiles("KPKN", true); },
+  DriveEnding("KPKN", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKN"); },
                      [] {
                        LoadEarlierTable("KQKN.ftb", kPiecelessFileCells, QueenPromotionTable);
                        LoadEarlierTable("KRKN.ftb", kPiecelessFileCells, RookPromotionTable);

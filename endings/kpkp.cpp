@@ -18,7 +18,7 @@ void SetupPass() {
 void RetrogradePasses() { RetrogradeCycle<PawnPawnRules>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KPKP", {SetupPass, RetrogradePasses, [] { WriteWhitePawnFiles("KPKP", true); },
+  DriveEnding("KPKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKP"); },
                        [] {
                          LoadEarlierTable("KQKP.ftb", kPawnFileCells, WhiteQueenPromotionTable);
                          LoadEarlierTable("KRKP.ftb", kPawnFileCells, WhiteRookPromotionTable);

@@ -13,7 +13,7 @@ void SetupPass() { SetupPawnPiece<Man::Queen>(QueenPromotionTable.data(), RookPr
 void RetrogradePasses() { RetrogradeCycle<PawnPieceRules<Man::Queen>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KPKQ", {SetupPass, RetrogradePasses, [] { WriteWhitePawnFiles("KPKQ", true); },
+  DriveEnding("KPKQ", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKQ"); },
                      [] {
                        LoadEarlierTable("KQKQ.ftb", kPiecelessFileCells, QueenPromotionTable);
                        LoadEarlierTable("KRKQ.ftb", kPiecelessFileCells, RookPromotionTable);

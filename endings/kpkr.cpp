@@ -13,7 +13,7 @@ void SetupPass() { SetupPawnPiece<Man::Rook>(QueenPromotionTable.data(), RookPro
 void RetrogradePasses() { RetrogradeCycle<PawnPieceRules<Man::Rook>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KPKR", {SetupPass, RetrogradePasses, [] { WriteWhitePawnFiles("KPKR", true); },
+  DriveEnding("KPKR", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKR"); },
                      [] {
                        LoadEarlierTable("KQKR.ftb", kPiecelessFileCells, QueenPromotionTable);
                        LoadEarlierTable("KRKR.ftb", kPiecelessFileCells, RookPromotionTable);

@@ -16,7 +16,7 @@ void RetrogradePasses() {
 }
 
 void EndingDriver() {
-  DriveEnding("KQK", {SetupPass, RetrogradePasses, [] { WriteThreeMenFiles("KQK", false); }});
+  DriveEnding("KQK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQK"); }});
 }
 
 }  // namespace kqk

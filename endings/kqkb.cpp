@@ -10,7 +10,7 @@ void SetupPass() { SetupOnePiece<Man::Queen, Man::Bishop>(); }
 void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Queen, Man::Bishop>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KQKB", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KQKB", true); }});
+  DriveEnding("KQKB", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQKB"); }});
 }
 
 }  // namespace kqkb

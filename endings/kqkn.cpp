@@ -10,7 +10,7 @@ void SetupPass() { SetupOnePiece<Man::Queen, Man::Knight>(); }
 void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Queen, Man::Knight>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KQKN", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KQKN", true); }});
+  DriveEnding("KQKN", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQKN"); }});
 }
 
 }  // namespace kqkn

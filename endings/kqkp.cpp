@@ -13,7 +13,7 @@ void SetupPass() { SetupPiecePawn<Man::Queen>(QueenPromotionTable.data(), Knight
 void RetrogradePasses() { RetrogradeCycle<PiecePawnRules<Man::Queen>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KQKP", {SetupPass, RetrogradePasses, [] { WriteBlackPawnFiles("KQKP", true); },
+  DriveEnding("KQKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQKP"); },
                      [] {
                        LoadEarlierTable("KQKQ.ftw", kPiecelessFileCells, QueenPromotionTable);
                        LoadEarlierTable("KQKN.ftw", kPiecelessFileCells, KnightPromotionTable);

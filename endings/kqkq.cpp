@@ -10,7 +10,7 @@ void SetupPass() { SetupOnePiece<Man::Queen, Man::Queen>(); }
 void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Queen, Man::Queen>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KQKQ", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KQKQ", true); }});
+  DriveEnding("KQKQ", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQKQ"); }});
 }
 
 }  // namespace kqkq

@@ -10,7 +10,7 @@ void SetupPass() { SetupOnePiece<Man::Queen, Man::Rook>(); }
 void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Queen, Man::Rook>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KQKR", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KQKR", true); }});
+  DriveEnding("KQKR", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQKR"); }});
 }
 
 }  // namespace kqkr

@@ -16,7 +16,7 @@ void RetrogradePasses() {
 }
 
 void EndingDriver() {
-  DriveEnding("KRK", {SetupPass, RetrogradePasses, [] { WriteThreeMenFiles("KRK", false); }});
+  DriveEnding("KRK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRK"); }});
 }
 
 }  // namespace krk

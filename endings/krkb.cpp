@@ -10,7 +10,7 @@ void SetupPass() { SetupOnePiece<Man::Rook, Man::Bishop>(); }
 void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Rook, Man::Bishop>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KRKB", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KRKB", true); }});
+  DriveEnding("KRKB", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRKB"); }});
 }
 
 }  // namespace krkb

@@ -10,7 +10,7 @@ void SetupPass() { SetupOnePiece<Man::Rook, Man::Knight>(); }
 void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Rook, Man::Knight>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KRKN", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KRKN", true); }});
+  DriveEnding("KRKN", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRKN"); }});
 }
 
 }  // namespace krkn

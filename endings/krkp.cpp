@@ -13,7 +13,7 @@ void SetupPass() { SetupPiecePawn<Man::Rook>(QueenPromotionTable.data(), KnightP
 void RetrogradePasses() { RetrogradeCycle<PiecePawnRules<Man::Rook>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KRKP", {SetupPass, RetrogradePasses, [] { WriteBlackPawnFiles("KRKP", true); },
+  DriveEnding("KRKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRKP"); },
                      [] {
                        LoadEarlierTable("KRKQ.ftw", kPiecelessFileCells, QueenPromotionTable);
                        LoadEarlierTable("KRKN.ftw", kPiecelessFileCells, KnightPromotionTable);

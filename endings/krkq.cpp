@@ -10,7 +10,7 @@ void SetupPass() { SetupOnePiece<Man::Rook, Man::Queen>(); }
 void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Rook, Man::Queen>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KRKQ", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KRKQ", true); }});
+  DriveEnding("KRKQ", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRKQ"); }});
 }
 
 }  // namespace krkq

@@ -10,7 +10,7 @@ void SetupPass() { SetupOnePiece<Man::Rook, Man::Rook>(); }
 void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Rook, Man::Rook>>().Run(); }
 
 void EndingDriver() {
-  DriveEnding("KRKR", {SetupPass, RetrogradePasses, [] { WriteFourMenFiles("KRKR", true); }});
+  DriveEnding("KRKR", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRKR"); }});
 }
 
 }  // namespace krkr

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "index/catalogue.h"
 #include "prepares/numbering.h"
 
 // Image of a BitIndex square under one of the eight symmetries:
@@ -18,7 +19,3 @@ std::optional<std::uint32_t> PiecelessIndex(int wk, int bk, int m3, int m4);
 // Offset into a pawn file, or nothing when the pawn stands on rank 1 or 8.
 // The kings must be apart. PawnIndex(h8, f8, d7, h1) = 5547975.
 std::optional<std::uint32_t> PawnIndex(int wk, int bk, int pawn, int other);
-
-constexpr std::uint32_t kPiecelessFileCells = kPiecelessPairs * 4096;  // 1892352
-constexpr std::uint32_t kPawnBlockCells = kPawnPairs * 64;              // 231168
-constexpr std::uint32_t kPawnFileCells = 24 * kPawnBlockCells;          // 5548032

@@ -1,6 +1,7 @@
 #include "index/writers.h"
 
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "index/index.h"
@@ -69,10 +70,8 @@ void ForEachPawnPlacement(Visit&& visit) {
     }
 }
 
-}  // namespace
-
 void WriteThreeMenFiles(const std::string& name, bool withBitbases) {
-  constexpr std::size_t cells = kPiecelessPairs * 64;
+  constexpr std::size_t cells = kThreeMenFileCells;
   std::vector<std::uint8_t> ftw(cells), ftb(cells), bbw(cells / 8), bbb(cells / 8);
   ForEachPiecelessPair([&](int wk, int bk, int block) {
     std::uint32_t raw = ThreeIndex(wk, bk, 0);
@@ -105,7 +104,7 @@ void WriteFourMenFiles(const std::string& name, bool withBitbases) {
 }
 
 void WriteKpkFiles(const std::string& name) {
-  constexpr std::size_t cells = 24 * kPawnPairs;
+  constexpr std::size_t cells = kKpkFileCells;
   std::vector<std::uint8_t> ftw(cells), ftb(cells);
   ForEachPawnPlacement([&](int wk, int bk, int pair, int slot, int pawn) {
     std::uint32_t raw = ThreeIndex(wk, bk, pawn);
@@ -115,8 +114,6 @@ void WriteKpkFiles(const std::string& name) {
   WriteTableFile(name + ".FTW", {Bytes(ftw)});
   WriteTableFile(name + ".FTB", {Bytes(ftb)});
 }
-
-namespace {
 
 // Folds the four-men raw tables of a pawn ending; the pawn is the third man
 // (White pawn) or the fourth (Black pawn).
@@ -161,12 +158,17 @@ void WritePawnFiles(const std::string& name, bool withBitbases, bool singleBitba
 
 }  // namespace
 
-void WriteWhitePawnFiles(const std::string& name, bool withBitbases) {
-  FoldPawnTables(true);
-  WritePawnFiles(name, withBitbases, name == "KPKP");
-}
-
-void WriteBlackPawnFiles(const std::string& name, bool withBitbases) {
-  FoldPawnTables(false);
-  WritePawnFiles(name, withBitbases, false);
+void WriteEndingFiles(const std::string& name) {
+  const EndingInfo* ending = FindEndingNamed(name);
+  if (!ending) throw std::logic_error("no catalogue entry for the ending " + name);
+  const bool bitbases = ending->bitbases != Bitbases::None;
+  switch (ending->layout) {
+    case Layout::ThreeMen: return WriteThreeMenFiles(name, bitbases);
+    case Layout::FourMen: return WriteFourMenFiles(name, bitbases);
+    case Layout::Kpk: return WriteKpkFiles(name);
+    case Layout::WhitePawn:
+    case Layout::BlackPawn:
+      FoldPawnTables(ending->layout == Layout::WhitePawn);
+      return WritePawnFiles(name, bitbases, ending->bitbases == Bitbases::Whole);
+  }
 }

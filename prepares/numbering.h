@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "index/catalogue.h"
 #include "prepares/board.h"
 
 // "No number" inside the numbering tables below.
@@ -21,8 +22,5 @@ extern std::int32_t PawnKingPair[64][64];
 extern const std::int32_t SymmetryKind[64];
 // PawnSlot[sq]: 0..23 on files a-d ranks 2-7, -2 on files e-h, -1 on ranks 1 and 8.
 extern const std::int32_t PawnSlot[64];
-
-constexpr int kPiecelessPairs = 462;
-constexpr int kPawnPairs = 3612;
 
 void PrepareNumberingTables();

@@ -17,22 +17,6 @@ namespace qtb {
 
 namespace {
 
-constexpr std::uint32_t kThreeMenFile = 462 * 64;
-constexpr std::uint32_t kKpkFile = 24 * 3612;
-
-const EndingInfo kEndings[] = {
-    {"KQK", Layout::ThreeMen, kThreeMenFile},    {"KRK", Layout::ThreeMen, kThreeMenFile},
-    {"KQKQ", Layout::FourMen, kPiecelessFileCells}, {"KQKR", Layout::FourMen, kPiecelessFileCells},
-    {"KQKB", Layout::FourMen, kPiecelessFileCells}, {"KQKN", Layout::FourMen, kPiecelessFileCells},
-    {"KRKQ", Layout::FourMen, kPiecelessFileCells}, {"KRKR", Layout::FourMen, kPiecelessFileCells},
-    {"KRKB", Layout::FourMen, kPiecelessFileCells}, {"KRKN", Layout::FourMen, kPiecelessFileCells},
-    {"KBBK", Layout::FourMen, kPiecelessFileCells}, {"KBNK", Layout::FourMen, kPiecelessFileCells},
-    {"KPK", Layout::Kpk, kKpkFile},               {"KPKN", Layout::WhitePawn, kPawnFileCells},
-    {"KPKB", Layout::WhitePawn, kPawnFileCells},  {"KPKR", Layout::WhitePawn, kPawnFileCells},
-    {"KPKQ", Layout::WhitePawn, kPawnFileCells},  {"KRKP", Layout::BlackPawn, kPawnFileCells},
-    {"KQKP", Layout::BlackPawn, kPawnFileCells},  {"KPKP", Layout::WhitePawn, kPawnFileCells},
-};
-
 void EnsurePrepared() {
   static std::once_flag once;
   std::call_once(once, [] { PrepareTables(); });
@@ -40,11 +24,7 @@ void EnsurePrepared() {
 
 }  // namespace
 
-const EndingInfo* FindEnding(const std::string& name) {
-  for (const EndingInfo& e : kEndings)
-    if (name == e.name) return &e;
-  return nullptr;
-}
+const EndingInfo* FindEnding(const std::string& name) { return FindEndingNamed(name); }
 
 namespace {
 
@@ -140,7 +120,7 @@ std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Positio
     case Layout::Kpk: {
       auto at = PawnIndex(wk, bk, whitePawn, 0);
       if (!at) return std::nullopt;
-      return *at / kPawnBlockCells * 3612 + *at % kPawnBlockCells / 64;
+      return *at / kPawnBlockCells * kPawnPairs + *at % kPawnBlockCells / 64;
     }
     case Layout::WhitePawn:
       return PawnIndex(wk, bk, whitePawn, black);

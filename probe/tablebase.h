@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "index/catalogue.h"
 #include "probe/position.h"
 
 namespace qtb {
@@ -20,15 +21,10 @@ class ProbeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Layout { ThreeMen, FourMen, Kpk, WhitePawn, BlackPawn };
+using ::EndingInfo;
+using ::Layout;
 
-struct EndingInfo {
-  const char* name;
-  Layout layout;
-  std::uint32_t fileSize;
-};
-
-// The twenty endings; nullptr for any other material.
+// The endings of the catalogue; nullptr for any other material.
 const EndingInfo* FindEnding(const std::string& name);
 const EndingInfo* FindEnding(const Position& position);
 const EndingInfo* AllEndings(std::size_t& count);
@@ -67,8 +63,8 @@ class TableFolder {
   const Loaded& Load(const EndingInfo& ending, bool whiteToMove);
   std::string folder_;
   std::mutex mutex_;
-  std::unique_ptr<Loaded> loaded_[20][2];
-  std::atomic<const Loaded*> ready_[20][2] = {};
+  std::unique_ptr<Loaded> loaded_[kEndingCount][2];
+  std::atomic<const Loaded*> ready_[kEndingCount][2] = {};
 };
 
 }  // namespace qtb

@@ -48,8 +48,6 @@ EndingMen MenOf(const EndingInfo& ending) {
   return men;
 }
 
-std::uint32_t BlockCount(const EndingInfo& ending) {
-  return ending.layout == Layout::ThreeMen || ending.layout == Layout::FourMen ? 462 : 24 * 3612;
-}
+std::uint32_t BlockCount(const EndingInfo& ending) { return ::BlockCount(ending.layout); }
 
 }  // namespace qtb

@@ -1,5 +1,6 @@
 #pragma once
 // Template part of walk.h.
+#include "index/catalogue.h"
 #include "prepares/board.h"
 
 namespace qtb {
@@ -8,8 +9,8 @@ namespace walk_detail {
 
 // King squares of each pieceless block and of each pawn king pair, in order.
 struct KingPairs {
-  int piecelessWk[462], piecelessBk[462];
-  int pawnWk[3612], pawnBk[3612];
+  int piecelessWk[kPiecelessPairs], piecelessBk[kPiecelessPairs];
+  int pawnWk[kPawnPairs], pawnBk[kPawnPairs];
 };
 const KingPairs& Pairs();
 
@@ -49,7 +50,7 @@ void WalkStored(const EndingInfo& ending, std::uint32_t firstBlock, std::uint32_
       }
     } else {
       // A block is one pawn slot and one king pair.
-      const std::uint32_t slot = block / 3612, pair = block % 3612;
+      const std::uint32_t slot = block / kPawnPairs, pair = block % kPawnPairs;
       const int pawn = static_cast<int>(slot / 6) + static_cast<int>(slot % 6 + 1) * 8;
       const int wk = pairs.pawnWk[pair], bk = pairs.pawnBk[pair];
       if (pawn == wk || pawn == bk) continue;
@@ -57,7 +58,7 @@ void WalkStored(const EndingInfo& ending, std::uint32_t firstBlock, std::uint32_
       const bool blackPawnKeyed = ending.layout == Layout::BlackPawn;
       if (ending.layout == Layout::Kpk) {
         p.men[2] = {Piece::Pawn, true, pawn};
-        visit(slot * 3612 + pair, p);
+        visit(slot * kPawnPairs + pair, p);
         continue;
       }
       for (int o = 0; o < 64; ++o) {
@@ -70,7 +71,7 @@ void WalkStored(const EndingInfo& ending, std::uint32_t firstBlock, std::uint32_
           p.men[3] = {men.fourth, false, o};
           if (!PawnOffEdge(men.fourth, o)) continue;
         }
-        visit(slot * 231168 + pair * 64 + o, p);
+        visit(slot * kPawnBlockCells + pair * 64 + o, p);
       }
     }
   }
