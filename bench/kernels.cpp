@@ -11,7 +11,7 @@
 #include "endings/onepiece.h"
 #include "index/index.h"
 #include "movegen/fastsets.h"
-#include "movegen/movegen.h"
+#include "movegen/mailbox_oracle.h"
 #include "prepares/board.h"
 #include "probe/quorvane_probe.h"
 

@@ -4,7 +4,7 @@
 
 #include "driver/run.h"
 #include "prepares/board.h"
-#include "prepares/log.h"
+#include "prepares/files.h"
 
 int main() {
   KeepStandardDescriptors();

@@ -1,6 +1,6 @@
 // Bitboard forms of the move sets for the generators' inner loops, on
 // BitIndex squares and occupancy sets. Each equals the mailbox operation of
-// movegen.h it stands for; the tests compare them on many placements.
+// mailbox_oracle.h it stands for; the tests compare them on many placements.
 #pragma once
 #include "prepares/attacks.h"
 

@@ -1,8 +1,5 @@
 #include "prepares/board.h"
 
-#include "prepares/attacks.h"
-#include "prepares/cells.h"
-#include "prepares/numbering.h"
 
 MailboxEntry MailboxTable[kMailboxHigh - kMailboxLow + 1];
 std::int32_t SquareOf[64];
@@ -36,11 +33,4 @@ void PrepareBoardTables() {
       if (OnBoard(k + Directions[d])) KingsApart[k - 11][k + Directions[d] - 11] = 0;
     KingsApart[k - 11][k - 11] = 0;
   }
-}
-
-void PrepareTables() {
-  PrepareBoardTables();
-  PrepareNumberingTables();
-  fast::Prepare();
-  PrepareCellTables();
 }

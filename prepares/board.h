@@ -57,6 +57,9 @@ inline void ForEachSquare(Bitboard set, F&& visit) {
   }
 }
 
+// The board tables alone (the probing library needs no more, with the
+// numbering tables).
 void PrepareBoardTables();
-// Fills the board tables and then the numbering tables.
+// Everything the generator reads: the board, the numbering, the attack sets
+// and the raw cell tables.
 void PrepareTables();

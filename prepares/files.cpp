@@ -209,3 +209,12 @@ void ReadTableFile(const std::string& name, std::size_t size, std::uint8_t* dest
       Fail("read", name, "\"" + path + "\" is not the table this run wrote (changed since it was written)");
   }
 }
+
+void KeepStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor: this one.
+    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) ::close(null);
+  }
+}

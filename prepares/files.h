@@ -41,3 +41,7 @@ inline constexpr bool IsTableCode(std::uint8_t c) { return c <= 127 && c != 124;
 // the file is missing, not a regular file, shorter than `size`, holds a byte
 // that is no table code, or differs from what this run wrote under that name.
 void ReadTableFile(const std::string& name, std::size_t size, std::uint8_t* dest);
+
+// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that a
+// file opened later (the log, a table) is never taken for the console.
+void KeepStandardDescriptors();

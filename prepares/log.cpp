@@ -58,15 +58,6 @@ void OpenLog(const std::string& path) {
   }
 }
 
-void KeepStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open() takes the lowest free descriptor: this one.
-    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (null >= 0 && null != fd) ::close(null);
-  }
-}
-
 void CloseLog() {
   if (!logFile) return;
   if (std::fclose(logFile) != 0) WarnLogOnce("could not be completed");

@@ -13,10 +13,6 @@ inline constexpr std::size_t kMaxMessage = 255;
 void OpenLog(const std::string& path = kLogFileName);
 void CloseLog();
 
-// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that a
-// file opened later (the log, a table) is never taken for the console.
-void KeepStandardDescriptors();
-
 // Writes message (cut to 255 characters) and CR LF to the console, flushed,
 // then to the log file.
 void LogLine(const std::string& message);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 
 namespace qtb {
 
@@ -63,7 +64,8 @@ std::string SquareName(int square) {
   return std::string{static_cast<char>('a' + square % 8), static_cast<char>('1' + square / 8)};
 }
 
-std::optional<Position> ParseFen(const std::string& fen, std::string& error) {
+std::optional<Position> ParseFenFields(const std::string& fen, std::string& error, unsigned& castlingRights,
+                                       int& enPassantSquare) {
   std::istringstream in(fen);
   std::string board, side = "w", castling = "-", enPassant = "-";
   in >> board >> side >> castling >> enPassant;
@@ -115,15 +117,43 @@ std::optional<Position> ParseFen(const std::string& fen, std::string& error) {
     error = "bad FEN: side to move must be 'w' or 'b'";
     return std::nullopt;
   }
+  castlingRights = 0;
   if (castling != "-") {
+    for (char c : castling) {
+      const auto at = std::string_view("KQkq").find(c);
+      if (at == std::string_view::npos || castlingRights & (1u << at)) {
+        error = "bad FEN: castling rights must be '-' or letters of KQkq";
+        return std::nullopt;
+      }
+      castlingRights |= 1u << at;
+    }
+  }
+  enPassantSquare = -1;
+  pos.whiteToMove = side == "w";
+  if (enPassant != "-") {
+    enPassantSquare = ParseSquare(enPassant);
+    if (enPassantSquare < 0 || enPassantSquare / 8 != (pos.whiteToMove ? 5 : 2)) {
+      error = "bad FEN: the en-passant square must be '-' or a square on rank " +
+              std::string(pos.whiteToMove ? "6" : "3");
+      return std::nullopt;
+    }
+  }
+  return pos;
+}
+
+std::optional<Position> ParseFen(const std::string& fen, std::string& error) {
+  unsigned castling = 0;
+  int enPassant = -1;
+  auto pos = ParseFenFields(fen, error, castling, enPassant);
+  if (!pos) return pos;
+  if (castling != 0) {
     error = "castling rights are not covered by the tables";
     return std::nullopt;
   }
-  if (enPassant != "-") {
+  if (enPassant >= 0) {
     error = "en-passant captures are not covered by the tables";
     return std::nullopt;
   }
-  pos.whiteToMove = side == "w";
   return pos;
 }
 

@@ -42,6 +42,11 @@ std::string SquareName(int square);
 // en-passant square are refused, as the tables know neither. Empty optional
 // and a message in `error` on bad input.
 std::optional<Position> ParseFen(const std::string& fen, std::string& error);
+// The same, castling rights (K=1, Q=2, k=4, q=8) and the en-passant square
+// (-1 for none, else a square on rank 6 with White to move, rank 3 with
+// Black) read into the last two arguments instead of refused.
+std::optional<Position> ParseFenFields(const std::string& fen, std::string& error, unsigned& castlingRights,
+                                       int& enPassantSquare);
 // Board and side to move, e.g. "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1".
 std::string ToFen(const Position& position);
 

@@ -11,6 +11,7 @@
 
 #include "index/index.h"
 #include "prepares/board.h"
+#include "prepares/numbering.h"
 #include "prepares/files.h"
 
 namespace qtb {
@@ -19,7 +20,12 @@ namespace {
 
 void EnsurePrepared() {
   static std::once_flag once;
-  std::call_once(once, [] { PrepareTables(); });
+  // The board and the numbering only: the generator's cell tables stay out
+  // of the library.
+  std::call_once(once, [] {
+    PrepareBoardTables();
+    PrepareNumberingTables();
+  });
 }
 
 }  // namespace
@@ -130,7 +136,7 @@ std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Positio
   return std::nullopt;
 }
 
-struct TableFolder::Loaded {
+struct TableFolder::TableData {
   std::string path;
   std::vector<Cell> cells;
   std::uint64_t outOfRange = 0;  // bytes that are no cell code
@@ -149,10 +155,10 @@ TableFolder::~TableFolder() = default;
 // Our tables are small (5.5 MB at most), so each is read whole when first
 // needed rather than mapped: a mapped file truncated under a reader would
 // kill it with SIGBUS at the next probe.
-const TableFolder::Loaded& TableFolder::Load(const EndingInfo& ending, bool whiteToMove) {
+const TableFolder::TableData& TableFolder::Load(const EndingInfo& ending, bool whiteToMove) {
   const auto e = &ending - kEndings;
   const int side = whiteToMove ? 0 : 1;
-  if (const Loaded* ready = ready_[e][side].load(std::memory_order_acquire)) return *ready;
+  if (const TableData* ready = ready_[e][side].load(std::memory_order_acquire)) return *ready;
   std::lock_guard lock(mutex_);
   if (loaded_[e][side]) return *loaded_[e][side];
   const std::string file = std::string(ending.name) + (whiteToMove ? ".FTW" : ".FTB");
@@ -161,7 +167,7 @@ const TableFolder::Loaded& TableFolder::Load(const EndingInfo& ending, bool whit
   std::string reason;
   const int fd = OpenRegularFile(path, reason);
   if (fd < 0) throw ProbeError("cannot open \"" + path + "\": " + reason);
-  auto table = std::make_unique<Loaded>();
+  auto table = std::make_unique<TableData>();
   table->path = path;
   table->cells.resize(ending.fileSize);
   std::size_t got = 0;
@@ -188,7 +194,7 @@ const TableFolder::Loaded& TableFolder::Load(const EndingInfo& ending, bool whit
 }
 
 const Cell* TableFolder::Table(const EndingInfo& ending, bool whiteToMove) {
-  const Loaded& table = Load(ending, whiteToMove);
+  const TableData& table = Load(ending, whiteToMove);
   if (table.outOfRange != 0)
     throw ProbeError("corrupt table \"" + table.path + "\" at offset " + std::to_string(table.firstBad) + " (byte " +
                      std::to_string(table.cells[table.firstBad]) + " is no cell code; " +
@@ -197,9 +203,26 @@ const Cell* TableFolder::Table(const EndingInfo& ending, bool whiteToMove) {
 }
 
 const Cell* TableFolder::TableUnchecked(const EndingInfo& ending, bool whiteToMove, std::uint64_t& outOfRange) {
-  const Loaded& table = Load(ending, whiteToMove);
+  const TableData& table = Load(ending, whiteToMove);
   outOfRange = table.outOfRange;
   return table.cells.data();
+}
+
+void TableFolder::Preload() {
+  Position kings;  // builds the material lookup once
+  kings.Add({Piece::King, true, 0});
+  kings.Add({Piece::King, false, 63});
+  (void)FindEnding(kings);
+  for (const EndingInfo& ending : kEndings)
+    for (bool whiteToMove : {true, false}) {
+      const std::string file = std::string(ending.name) + (whiteToMove ? ".FTW" : ".FTB");
+      if (!FindFileIgnoringCase(folder_ + "/" + file).empty()) Table(ending, whiteToMove);
+    }
+}
+
+const Cell* TableFolder::Loaded(const EndingInfo& ending, bool whiteToMove) const noexcept {
+  const TableData* table = ready_[&ending - kEndings][whiteToMove ? 0 : 1].load(std::memory_order_acquire);
+  return table && table->outOfRange == 0 ? table->cells.data() : nullptr;
 }
 
 std::optional<Cell> TableFolder::RawCell(const Position& position) {

@@ -54,17 +54,24 @@ class TableFolder {
   // are no cell code.
   const Cell* TableUnchecked(const EndingInfo& ending, bool whiteToMove, std::uint64_t& outOfRange);
 
+  // Reads every table file the folder holds, so that probes need no more
+  // reading or allocating; absent files are skipped. Throws ProbeError for a
+  // file that cannot be read, is short, or is corrupt.
+  void Preload();
+  // A table already read and free of bad bytes, or nullptr. Never reads.
+  const Cell* Loaded(const EndingInfo& ending, bool whiteToMove) const noexcept;
+
   // The cell of a position of one of our endings as it stands; nothing when
   // the material is not one of them or the layout does not store it.
   std::optional<Cell> RawCell(const Position& position);
 
  private:
-  struct Loaded;
-  const Loaded& Load(const EndingInfo& ending, bool whiteToMove);
+  struct TableData;
+  const TableData& Load(const EndingInfo& ending, bool whiteToMove);
   std::string folder_;
   std::mutex mutex_;
-  std::unique_ptr<Loaded> loaded_[kEndingCount][2];
-  std::atomic<const Loaded*> ready_[kEndingCount][2] = {};
+  std::unique_ptr<TableData> loaded_[kEndingCount][2];
+  std::atomic<const TableData*> ready_[kEndingCount][2] = {};
 };
 
 }  // namespace qtb

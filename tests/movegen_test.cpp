@@ -4,7 +4,7 @@
 #include <random>
 
 #include "movegen/fastsets.h"
-#include "movegen/movegen.h"
+#include "movegen/mailbox_oracle.h"
 #include "movegen/pawnsets.h"
 #include "tests/support.h"
 

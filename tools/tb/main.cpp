@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "prepares/files.h"
-#include "prepares/log.h"
 #include "probe/quorvane_probe.h"
 #include "probe/tablebase.h"
 #include "tools/tb/modelcheck.h"

@@ -1,4 +1,4 @@
-#include "movegen/movegen.h"
+#include "movegen/mailbox_oracle.h"
 
 namespace {
 

@@ -1,4 +1,7 @@
-// Move, un-move and attack sets of kings, pieces and pawns. Every operation
+// Move, un-move and attack sets of kings, pieces and pawns, stepped square by
+// square on the mailbox board: the slow, plain oracle the tests and the
+// benchmarks hold the generators' bitboard sets (fastsets.h, pawnsets.h)
+// against. The generator itself never calls these. Every operation
 // takes MailboxSquares in the order White king, Black king, third man, fourth
 // man (0 for an absent or transparent man) and returns a Bitboard.
 #pragma once

@@ -1,0 +1,184 @@
+// The C interface over the probing core: every call catches what the core
+// may throw, and probes touch only tables read at open.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "probe/answer.h"
+#include "probe/include/quorvane/tb.h"
+
+struct quorvane_tb {
+  explicit quorvane_tb(const std::string& folder) : tables(folder) {}
+  qtb::TableFolder tables;
+  const char* present[kEndingCount] = {};
+  int presentCount = 0;
+  int maxMen = 0;
+};
+
+namespace {
+
+void SetError(char* error, std::size_t size, const char* text) {
+  if (!error || size == 0) return;
+  std::snprintf(error, size, "%s", text);
+}
+
+// The C arguments as a position; false for anything that is not one.
+bool ToPosition(const quorvane_man* men, int count, int whiteToMove, qtb::Position& p) {
+  if (!men || count < 2 || count > qtb::Position::kMaxMen) return false;
+  for (int i = 0; i < count; ++i)
+    if (!p.Add({static_cast<qtb::Piece>(men[i].piece), men[i].white != 0, men[i].square})) return false;
+  p.whiteToMove = whiteToMove != 0;
+  return true;
+}
+
+quorvane_status ToStatus(qtb::Status s) {
+  switch (s) {
+    case qtb::Status::Ok: return QUORVANE_OK;
+    case qtb::Status::Illegal: return QUORVANE_ILLEGAL;
+    case qtb::Status::MissingTable: return QUORVANE_MISSING_TABLE;
+    case qtb::Status::Unsupported: return QUORVANE_UNSUPPORTED;
+    case qtb::Status::Invalid: return QUORVANE_INVALID;
+  }
+  return QUORVANE_INVALID;
+}
+
+void ToResult(const qtb::Answer& a, quorvane_result& r) {
+  r.wdl = a.wdl;
+  r.dtm = a.dtmPlies;
+  r.mate_in = a.mateMoves;
+  r.checkmate = a.checkmate;
+  r.stalemate = a.stalemate;
+  r.insufficient_material = a.insufficientMaterial;
+  std::memcpy(r.ending, a.ending, sizeof r.ending);
+  std::memcpy(r.missing, a.missing, sizeof r.missing);
+}
+
+// The checks common to both probes; QUORVANE_OK when the position may be solved.
+quorvane_status Prepare(const quorvane_tb* tb, const quorvane_man* men, int count, int whiteToMove,
+                        unsigned castling, int epSquare, qtb::Position& p) {
+  if (!tb || !ToPosition(men, count, whiteToMove, p)) return QUORVANE_INVALID;
+  if (epSquare != QUORVANE_NO_SQUARE && (epSquare < 0 || epSquare > 63)) return QUORVANE_INVALID;
+  if (castling != 0) return QUORVANE_UNSUPPORTED;
+  return QUORVANE_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+quorvane_tb* quorvane_open(const char* folder, char* error, size_t errorSize) {
+  if (!folder) {
+    SetError(error, errorSize, "no folder given");
+    return nullptr;
+  }
+  try {
+    auto tb = std::make_unique<quorvane_tb>(folder);
+    tb->tables.Preload();
+    for (const EndingInfo& e : kEndings)
+      if (tb->tables.Loaded(e, true) && tb->tables.Loaded(e, false)) {
+        tb->present[tb->presentCount++] = e.name;
+        tb->maxMen = std::max(tb->maxMen, static_cast<int>(std::strlen(e.name)));
+      }
+    SetError(error, errorSize, "");
+    return tb.release();
+  } catch (const std::exception& e) {
+    SetError(error, errorSize, e.what());
+  } catch (...) {
+    SetError(error, errorSize, "unknown error");
+  }
+  return nullptr;
+}
+
+void quorvane_close(quorvane_tb* tb) { delete tb; }
+
+int quorvane_max_men(const quorvane_tb* tb) { return tb ? tb->maxMen : 0; }
+
+int quorvane_ending_count(const quorvane_tb* tb) { return tb ? tb->presentCount : 0; }
+
+const char* quorvane_ending_name(const quorvane_tb* tb, int i) {
+  return tb && i >= 0 && i < tb->presentCount ? tb->present[i] : nullptr;
+}
+
+quorvane_status quorvane_probe(const quorvane_tb* tb, const quorvane_man* men, int count, int whiteToMove,
+                               unsigned castling, int epSquare, quorvane_result* result) {
+  if (!result) return QUORVANE_INVALID;
+  *result = quorvane_result{};
+  qtb::Position p;
+  const quorvane_status ready = Prepare(tb, men, count, whiteToMove, castling, epSquare, p);
+  if (ready != QUORVANE_OK) return ready;
+  const qtb::Answer a = qtb::Solve(tb->tables, p, epSquare);
+  ToResult(a, *result);
+  return ToStatus(a.status);
+}
+
+quorvane_status quorvane_probe_root(const quorvane_tb* tb, const quorvane_man* men, int count, int whiteToMove,
+                                    unsigned castling, int epSquare, quorvane_root_move* moves, int capacity,
+                                    int* stored) {
+  if (!stored || (!moves && capacity > 0) || capacity < 0) return QUORVANE_INVALID;
+  *stored = 0;
+  qtb::Position p;
+  const quorvane_status ready = Prepare(tb, men, count, whiteToMove, castling, epSquare, p);
+  if (ready != QUORVANE_OK) return ready;
+  const qtb::Answer here = qtb::Solve(tb->tables, p, epSquare);
+  if (here.status == qtb::Status::Illegal || here.status == qtb::Status::Invalid) return ToStatus(here.status);
+  qtb::RootMove all[66];
+  const int n = qtb::SolveRootMoves(tb->tables, p, epSquare, all, 66);
+  const int kept = std::min(n, capacity);
+  for (int i = 0; i < kept; ++i) {
+    quorvane_root_move& m = moves[i];
+    m = quorvane_root_move{};
+    m.from = all[i].move.from;
+    m.to = all[i].move.to;
+    m.promotion = all[i].move.promotion == qtb::Piece::King ? 0 : static_cast<char>(all[i].move.promotion);
+    m.en_passant = all[i].enPassant;
+    m.status = ToStatus(all[i].after.status);
+    ToResult(all[i].after, m.after);
+  }
+  *stored = kept;
+  return n > capacity ? QUORVANE_BUFFER_TOO_SMALL : QUORVANE_OK;
+}
+
+quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* count, int* whiteToMove,
+                                   unsigned* castling, int* epSquare, char* error, size_t errorSize) {
+  if (!fen || !men || !count || !whiteToMove || !castling || !epSquare) {
+    SetError(error, errorSize, "a null argument");
+    return QUORVANE_INVALID;
+  }
+  try {
+    std::string message;
+    unsigned rights = 0;
+    int ep = -1;
+    const auto p = qtb::ParseFenFields(fen, message, rights, ep);
+    if (!p) {
+      SetError(error, errorSize, message.c_str());
+      return QUORVANE_INVALID;
+    }
+    *count = p->count;
+    for (int i = 0; i < p->count; ++i)
+      men[i] = {static_cast<char>(p->men[i].piece), p->men[i].white ? 1 : 0, p->men[i].square};
+    *whiteToMove = p->whiteToMove;
+    *castling = rights;
+    *epSquare = ep;
+    SetError(error, errorSize, "");
+    return QUORVANE_OK;
+  } catch (...) {
+    SetError(error, errorSize, "out of memory");
+    return QUORVANE_INVALID;
+  }
+}
+
+const char* quorvane_status_text(quorvane_status status) {
+  switch (status) {
+    case QUORVANE_OK: return "ok";
+    case QUORVANE_ILLEGAL: return "illegal position";
+    case QUORVANE_MISSING_TABLE: return "no table decides the position";
+    case QUORVANE_UNSUPPORTED: return "castling rights are not covered by the tables";
+    case QUORVANE_INVALID: return "invalid arguments";
+    case QUORVANE_BUFFER_TOO_SMALL: return "buffer too small";
+  }
+  return "unknown status";
+}
+
+}  // extern "C"

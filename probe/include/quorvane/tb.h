@@ -1,0 +1,123 @@
+/* Quorvane tablebase probing: the C interface.
+ *
+ * Depth-to-mate tables of three and four men, read from a folder that the
+ * generator wrote. Open once, probe from any number of threads, close.
+ * Probes never allocate, never throw and never read a file: every table is
+ * read (and checked) when the folder is opened.
+ *
+ *   char error[256];
+ *   quorvane_tb* tb = quorvane_open("tables", error, sizeof error);
+ *   quorvane_man men[3] = {{'K', 1, 0}, {'Q', 1, 9}, {'K', 0, 37}};  // Ka1 Qb2, Kf5
+ *   quorvane_result r;
+ *   if (quorvane_probe(tb, men, 3, 1, 0, QUORVANE_NO_SQUARE, &r) == QUORVANE_OK)
+ *     printf("%d %d\n", r.wdl, r.dtm);   // 1 19: White mates in 10 moves
+ *   quorvane_close(tb);
+ *
+ * Squares: a1 = 0, b1 = 1, ..., h8 = 63. Pieces: 'K' 'Q' 'R' 'B' 'N' 'P'.
+ */
+#ifndef QUORVANE_TB_H
+#define QUORVANE_TB_H
+
+#include <stddef.h>
+
+#if defined(_WIN32)
+#define QUORVANE_API
+#elif defined(__GNUC__)
+#define QUORVANE_API __attribute__((visibility("default")))
+#else
+#define QUORVANE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QUORVANE_VERSION_MAJOR 1
+#define QUORVANE_VERSION_MINOR 0
+#define QUORVANE_NO_SQUARE (-1)
+
+typedef struct quorvane_tb quorvane_tb;
+
+typedef enum quorvane_status {
+  QUORVANE_OK = 0,
+  QUORVANE_ILLEGAL = 1,       /* cannot arise: kings touching, men on one square, a pawn on rank 1
+                                 or 8, the side not to move in check, an impossible en-passant square */
+  QUORVANE_MISSING_TABLE = 2, /* no table decides it: the material is not covered or a file is absent */
+  QUORVANE_UNSUPPORTED = 3,   /* castling rights */
+  QUORVANE_INVALID = 4,       /* not a position: a square off the board, an unknown piece, a king
+                                 missing or doubled, more than four men, a null pointer */
+  QUORVANE_BUFFER_TOO_SMALL = 5
+} quorvane_status;
+
+typedef struct quorvane_man {
+  char piece; /* 'K', 'Q', 'R', 'B', 'N' or 'P' */
+  int white;  /* non-zero for White */
+  int square; /* 0 (a1) .. 63 (h8) */
+} quorvane_man;
+
+typedef struct quorvane_result {
+  int wdl;       /* for the side to move: 1 win, 0 draw, -1 loss */
+  int dtm;       /* half-moves to mate: positive when the side to move wins, negative when it
+                    loses, 0 for a draw or a side to move that is checkmated */
+  int mate_in;   /* moves of the winning side to mate, its mating move included; 0 without a win */
+  int checkmate; /* the side to move is checkmated (wdl -1, dtm 0) */
+  int stalemate; /* the side to move is stalemated (a draw) */
+  int insufficient_material; /* KK, KBK, KNK in either colouring: a draw */
+  char ending[8];  /* our table of the material as it stands, White first, e.g. "KQKR"; "" for none */
+  char missing[8]; /* QUORVANE_MISSING_TABLE: the ending whose table would decide it */
+} quorvane_result;
+
+typedef struct quorvane_root_move {
+  int from, to;          /* squares */
+  char promotion;        /* 'Q', 'R', 'N' ... or 0 */
+  int en_passant;        /* non-zero for an en-passant capture */
+  int status;            /* a quorvane_status for the position after the move */
+  quorvane_result after; /* that position, from the side then to move */
+} quorvane_root_move;
+
+/* Opens a folder of tables and reads every table file it holds. Returns NULL
+ * with a message in `error` (when not NULL) if the folder does not exist or
+ * a table file in it cannot be read, is short or is corrupt. Tables that are
+ * absent are simply not covered. Several handles may be open at once. */
+QUORVANE_API quorvane_tb* quorvane_open(const char* folder, char* error, size_t error_size);
+QUORVANE_API void quorvane_close(quorvane_tb* tb);
+
+/* The largest number of men of the tables present (3 or 4; 0 for none). */
+QUORVANE_API int quorvane_max_men(const quorvane_tb* tb);
+/* How many endings have both full tables present, and the name of the i-th
+ * ("KQK", "KQKR", ...), NULL past the end. */
+QUORVANE_API int quorvane_ending_count(const quorvane_tb* tb);
+QUORVANE_API const char* quorvane_ending_name(const quorvane_tb* tb, int i);
+
+/* Probes a position: `count` men (kings included, any order), the side to
+ * move, castling rights (any non-zero value: QUORVANE_UNSUPPORTED) and the
+ * en-passant square (QUORVANE_NO_SQUARE for none), which is resolved one ply
+ * deep: the position is worth its best move, the captures included. */
+QUORVANE_API quorvane_status quorvane_probe(const quorvane_tb* tb, const quorvane_man* men, int count,
+                                            int white_to_move, unsigned castling, int ep_square,
+                                            quorvane_result* result);
+
+/* Every legal move of the position with the result after it, best first for
+ * the side to move (the quickest mate, draws, undecided moves, the longest
+ * loss). Stores at most `capacity` moves (64 always suffice) and their number
+ * in `*stored`; QUORVANE_BUFFER_TOO_SMALL when some did not fit. */
+QUORVANE_API quorvane_status quorvane_probe_root(const quorvane_tb* tb, const quorvane_man* men, int count,
+                                                 int white_to_move, unsigned castling, int ep_square,
+                                                 quorvane_root_move* moves, int capacity, int* stored);
+
+/* Reads a FEN (board, side to move, castling, en-passant square; the move
+ * counters are optional) into men, side, castling bits (K=1, Q=2, k=4, q=8)
+ * and en-passant square. At most four men. Returns QUORVANE_OK or
+ * QUORVANE_INVALID with a message in `error`. */
+QUORVANE_API quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* count,
+                                                int* white_to_move, unsigned* castling, int* ep_square,
+                                                char* error, size_t error_size);
+
+/* A status in words: "ok", "illegal position", ... */
+QUORVANE_API const char* quorvane_status_text(quorvane_status status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORVANE_TB_H */
