@@ -1,0 +1,79 @@
+// threads_probe TABLES: many threads probe the same handle at once; every
+// answer must equal the one-thread answer (and ThreadSanitizer stay silent).
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <quorvane/tb.h>
+
+namespace {
+
+struct Case {
+  quorvane_man men[4];
+  int count, whiteToMove;
+  quorvane_status status;
+  quorvane_result result;
+  int rootCount;
+  int bestTo;
+};
+
+bool Same(const quorvane_result& a, const quorvane_result& b) {
+  return a.wdl == b.wdl && a.dtm == b.dtm && a.mate_in == b.mate_in && a.checkmate == b.checkmate &&
+         a.stalemate == b.stalemate;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  char error[512];
+  quorvane_tb* tb = quorvane_open(argv[1], error, sizeof error);
+  if (!tb) {
+    std::fprintf(stderr, "threads_probe: %s\n", error);
+    return 1;
+  }
+  std::mt19937 rng(7);
+  std::vector<Case> cases;
+  const int endings = quorvane_ending_count(tb);
+  while (cases.size() < 6000) {
+    const char* name = quorvane_ending_name(tb, static_cast<int>(rng() % endings));
+    Case c{};
+    bool white = true;
+    for (int i = 0; name[i]; ++i) {
+      if (name[i] == 'K' && i > 0) white = false;
+      c.men[c.count++] = {name[i], white, static_cast<int>(rng() % 64)};
+    }
+    c.whiteToMove = rng() % 2;
+    c.status = quorvane_probe(tb, c.men, c.count, c.whiteToMove, 0, QUORVANE_NO_SQUARE, &c.result);
+    if (c.status == QUORVANE_ILLEGAL) continue;
+    quorvane_root_move moves[64];
+    quorvane_probe_root(tb, c.men, c.count, c.whiteToMove, 0, QUORVANE_NO_SQUARE, moves, 64, &c.rootCount);
+    c.bestTo = c.rootCount ? moves[0].to : -1;
+    cases.push_back(c);
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t i = t; i < cases.size() * 2; i += 3) {
+        const Case& c = cases[i % cases.size()];
+        quorvane_result r;
+        if (quorvane_probe(tb, c.men, c.count, c.whiteToMove, 0, QUORVANE_NO_SQUARE, &r) != c.status ||
+            !Same(r, c.result))
+          ++wrong;
+        if (i % 5 == 0) {
+          quorvane_root_move moves[64];
+          int n = 0;
+          quorvane_probe_root(tb, c.men, c.count, c.whiteToMove, 0, QUORVANE_NO_SQUARE, moves, 64, &n);
+          if (n != c.rootCount || (n && moves[0].to != c.bestTo)) ++wrong;
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  quorvane_close(tb);
+  std::printf("8 threads, %zu positions probed twice over: %d answers differ from the one-thread answers\n",
+              cases.size(), wrong.load());
+  return wrong == 0 ? 0 : 1;
+}
