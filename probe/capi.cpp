@@ -1,6 +1,7 @@
 // The C interface over the probing core: every call catches what the core
 // may throw, and probes touch only tables read at open.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -138,6 +139,43 @@ quorvane_status quorvane_probe_root(const quorvane_tb* tb, const quorvane_man* m
   }
   *stored = kept;
   return n > capacity ? QUORVANE_BUFFER_TOO_SMALL : QUORVANE_OK;
+}
+
+quorvane_status quorvane_best_line(const quorvane_tb* tb, const quorvane_man* men, int count, int whiteToMove,
+                                   unsigned castling, int epSquare, quorvane_root_move* line, int capacity,
+                                   int* stored) {
+  if (!stored || (!line && capacity > 0) || capacity < 0) return QUORVANE_INVALID;
+  *stored = 0;
+  qtb::Position p;
+  const quorvane_status ready = Prepare(tb, men, count, whiteToMove, castling, epSquare, p);
+  if (ready != QUORVANE_OK) return ready;
+  qtb::Answer here = qtb::Solve(tb->tables, p, epSquare);
+  if (here.status != qtb::Status::Ok) return ToStatus(here.status);
+  int ep = epSquare, n = 0;
+  // Each best move brings the mate one ply nearer; a table that disagrees
+  // with itself ends the line.
+  while (here.wdl != 0 && !here.checkmate) {
+    qtb::RootMove best[66];
+    if (qtb::SolveRootMoves(tb->tables, p, ep, best, 66) == 0) break;
+    const qtb::Answer& after = best[0].after;
+    if (after.status != qtb::Status::Ok || std::abs(after.dtmPlies) != std::abs(here.dtmPlies) - 1) break;
+    if (n == capacity) {
+      *stored = n;
+      return QUORVANE_BUFFER_TOO_SMALL;
+    }
+    quorvane_root_move& m = line[n++];
+    m = quorvane_root_move{};
+    m.from = best[0].move.from;
+    m.to = best[0].move.to;
+    m.promotion = best[0].move.promotion == qtb::Piece::King ? 0 : static_cast<char>(best[0].move.promotion);
+    m.en_passant = best[0].enPassant;
+    ToResult(after, m.after);
+    p = best[0].enPassant ? qtb::PlayEnPassant(p, best[0].move) : qtb::Play(p, best[0].move);
+    ep = -1;
+    here = after;
+  }
+  *stored = n;
+  return QUORVANE_OK;
 }
 
 quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* count, int* whiteToMove,

@@ -105,6 +105,15 @@ QUORVANE_API quorvane_status quorvane_probe_root(const quorvane_tb* tb, const qu
                                                  int white_to_move, unsigned castling, int ep_square,
                                                  quorvane_root_move* moves, int capacity, int* stored);
 
+/* The best line from the position: the winner's quickest mate against the
+ * longest resistance, as root moves (each with the result after it), up to
+ * the mate. Empty for a position that is a draw or already over. Stores at
+ * most `capacity` moves (QUORVANE_BUFFER_TOO_SMALL when the line is longer;
+ * no line is longer than 245 plies); the status of the position otherwise. */
+QUORVANE_API quorvane_status quorvane_best_line(const quorvane_tb* tb, const quorvane_man* men, int count,
+                                                int white_to_move, unsigned castling, int ep_square,
+                                                quorvane_root_move* line, int capacity, int* stored);
+
 /* Reads a FEN (board, side to move, castling, en-passant square; the move
  * counters are optional) into men, side, castling bits (K=1, Q=2, k=4, q=8)
  * and en-passant square. At most four men. Returns QUORVANE_OK or

@@ -1,0 +1,181 @@
+// The Python module `quorvane`: the tables read as python-chess reads the
+// Gaviota tables.
+//
+//   >>> import quorvane
+//   >>> with quorvane.open_tablebase("tables") as tablebase:
+//   ...     tablebase.probe_dtm("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")
+//   19
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quorvane/tb.h"
+
+namespace py = pybind11;
+
+namespace {
+
+struct Board {
+  quorvane_man men[4] = {};
+  int count = 0, whiteToMove = 1, ep = QUORVANE_NO_SQUARE;
+  unsigned castling = 0;
+};
+
+PyObject* missingTableError = nullptr;
+
+[[noreturn]] void Missing(const std::string& message) {
+  PyErr_SetString(missingTableError, message.c_str());
+  throw py::error_already_set();
+}
+
+// A FEN string, or any object with a fen() method (a chess.Board).
+Board ReadBoard(const py::object& board) {
+  std::string fen;
+  if (py::isinstance<py::str>(board))
+    fen = board.cast<std::string>();
+  else if (py::hasattr(board, "fen"))
+    fen = board.attr("fen")().cast<std::string>();
+  else
+    throw py::type_error("a board is a FEN string or an object with a fen() method");
+  int men = 0;
+  for (char c : fen.substr(0, fen.find(' ')))
+    if (std::string_view("KQRBNPkqrbnp").find(c) != std::string_view::npos) ++men;
+  if (men > 4) Missing("no table for " + std::to_string(men) + " men (" + fen + ")");
+  Board b;
+  char error[256];
+  if (quorvane_parse_fen(fen.c_str(), b.men, &b.count, &b.whiteToMove, &b.castling, &b.ep, error, sizeof error) !=
+      QUORVANE_OK)
+    throw py::value_error(std::string(error) + ": " + fen);
+  return b;
+}
+
+std::string Uci(const quorvane_root_move& m) {
+  auto square = [](int s) { return std::string{static_cast<char>('a' + s % 8), static_cast<char>('1' + s / 8)}; };
+  std::string uci = square(m.from) + square(m.to);
+  if (m.promotion) uci += static_cast<char>(m.promotion - 'A' + 'a');
+  return uci;
+}
+
+class Tablebase {
+ public:
+  explicit Tablebase(const std::string& directory) {
+    char error[512];
+    tb_ = quorvane_open(directory.c_str(), error, sizeof error);
+    if (!tb_) throw py::value_error(error);
+  }
+  ~Tablebase() { close(); }
+  void close() {
+    quorvane_close(tb_);
+    tb_ = nullptr;
+  }
+
+  quorvane_result Probe(const py::object& board) const {
+    const quorvane_tb* tb = Handle();
+    const Board b = ReadBoard(board);
+    quorvane_result r;
+    quorvane_status s;
+    {
+      py::gil_scoped_release release;
+      s = quorvane_probe(tb, b.men, b.count, b.whiteToMove, b.castling, b.ep, &r);
+    }
+    Check(s, r);
+    return r;
+  }
+
+  int probe_dtm(const py::object& board) const { return Probe(board).dtm; }
+  int probe_wdl(const py::object& board) const { return Probe(board).wdl; }
+
+  py::object get_dtm(const py::object& board, const py::object& fallback) const {
+    try {
+      return py::int_(probe_dtm(board));
+    } catch (py::error_already_set& e) {
+      if (!e.matches(missingTableError)) throw;
+      return fallback;
+    }
+  }
+  py::object get_wdl(const py::object& board, const py::object& fallback) const {
+    try {
+      return py::int_(probe_wdl(board));
+    } catch (py::error_already_set& e) {
+      if (!e.matches(missingTableError)) throw;
+      return fallback;
+    }
+  }
+
+  std::vector<std::string> best_line(const py::object& board) const {
+    const quorvane_tb* tb = Handle();
+    const Board b = ReadBoard(board);
+    quorvane_root_move line[256];
+    int stored = 0;
+    quorvane_status s;
+    {
+      py::gil_scoped_release release;
+      s = quorvane_best_line(tb, b.men, b.count, b.whiteToMove, b.castling, b.ep, line, 256, &stored);
+    }
+    Check(s, quorvane_result{});
+    std::vector<std::string> moves;
+    for (int i = 0; i < stored; ++i) moves.push_back(Uci(line[i]));
+    return moves;
+  }
+
+  int max_men() const { return quorvane_max_men(Handle()); }
+
+ private:
+  const quorvane_tb* Handle() const {
+    if (!tb_) throw py::value_error("the tablebase is closed");
+    return tb_;
+  }
+  static void Check(quorvane_status s, const quorvane_result& r) {
+    switch (s) {
+      case QUORVANE_OK: return;
+      case QUORVANE_MISSING_TABLE:
+        Missing(r.missing[0] ? std::string("no table decides the position: ") + r.missing + " not found"
+                             : "no table decides the position");
+      case QUORVANE_UNSUPPORTED: Missing("the tables hold no positions with castling rights");
+      default: throw py::value_error(quorvane_status_text(s));
+    }
+  }
+  quorvane_tb* tb_ = nullptr;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(quorvane, m) {
+  m.doc() = R"(Quorvane depth-to-mate tablebases of three and four men.
+
+>>> import quorvane
+>>> with quorvane.open_tablebase("tables") as tablebase:
+...     tablebase.probe_dtm("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")
+19
+
+DTM is in half-moves, positive when the side to move wins, negative when it
+loses, 0 for a draw or a checkmated side to move; WDL is 1, 0 or -1.)";
+  static py::exception<void> missing(m, "MissingTableError", PyExc_KeyError);
+  missingTableError = missing.ptr();
+  py::class_<Tablebase>(m, "Tablebase", "A folder of Quorvane tables; every table is read when it is opened.")
+      .def(py::init<const std::string&>(), py::arg("directory"))
+      .def("probe_dtm", &Tablebase::probe_dtm, py::arg("board"),
+           "Half-moves to mate from the side to move's view; raises MissingTableError when no table decides "
+           "the position, ValueError for a bad FEN or an illegal position.\n\n"
+           ">>> tablebase.probe_dtm(\"8/8/8/5k2/8/8/1Q6/K7 w - - 0 1\")\n19")
+      .def("probe_wdl", &Tablebase::probe_wdl, py::arg("board"),
+           "1 when the side to move wins, 0 for a draw, -1 when it loses.\n\n"
+           ">>> tablebase.probe_wdl(\"kq6/1R6/8/2K5/8/8/8/8 b - - 0 1\")\n1")
+      .def("get_dtm", &Tablebase::get_dtm, py::arg("board"), py::arg("default") = py::none(),
+           "probe_dtm, or `default` where no table decides the position.")
+      .def("get_wdl", &Tablebase::get_wdl, py::arg("board"), py::arg("default") = py::none(),
+           "probe_wdl, or `default` where no table decides the position.")
+      .def("best_line", &Tablebase::best_line, py::arg("board"),
+           "The moves (UCI) of the quickest mate against the longest defence; [] for a draw.\n\n"
+           ">>> tablebase.best_line(\"k7/8/1K6/8/8/8/8/6Q1 w - - 0 1\")\n['g1g8']")
+      .def_property_readonly("max_men", &Tablebase::max_men)
+      .def("close", &Tablebase::close)
+      .def("__enter__", [](py::object self) { return self; })
+      .def("__exit__", [](Tablebase& self, py::args) { self.close(); });
+  m.def(
+      "open_tablebase", [](const std::string& directory) { return std::make_unique<Tablebase>(directory); },
+      py::arg("directory"), "Opens a folder of tables; raises ValueError when it cannot be read.");
+}

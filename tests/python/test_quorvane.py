@@ -1,0 +1,107 @@
+"""The Python module as a script author meets it: `import quorvane`."""
+import os
+import threading
+
+import pytest
+
+quorvane = pytest.importorskip("quorvane")
+
+TABLES = os.environ.get("QUORVANE_RUN_DIR", "")
+
+
+@pytest.fixture(scope="module")
+def tablebase():
+    if not os.path.exists(os.path.join(TABLES, "KQK.FTW")):
+        pytest.skip("no run folder (QUORVANE_RUN_DIR)")
+    with quorvane.open_tablebase(TABLES) as tb:
+        yield tb
+
+
+class Board:
+    """Anything with a fen() method, as a chess.Board."""
+
+    def __init__(self, fen):
+        self._fen = fen
+
+    def fen(self):
+        return self._fen
+
+
+@pytest.mark.parametrize(
+    "fen, dtm, wdl",
+    [
+        ("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", 19, 1),  # White mates in 10
+        ("kq6/1R6/8/2K5/8/8/8/8 b - - 0 1", 17, 1),  # Black mates in 9 (KRKQ, Black to move)
+        ("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 0, -1),  # checkmated
+        ("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 0, 0),  # stalemate
+        ("8/8/8/3k4/8/8/8/K7 w - - 0 1", 0, 0),  # bare kings
+    ],
+)
+def test_probes_follow_the_python_chess_conventions(tablebase, fen, dtm, wdl):
+    assert tablebase.probe_dtm(fen) == dtm
+    assert tablebase.probe_wdl(fen) == wdl
+    assert tablebase.probe_dtm(Board(fen)) == dtm
+    assert tablebase.get_wdl(Board(fen)) == wdl
+
+
+def test_the_loser_sees_a_negative_distance(tablebase):
+    # After 1. Qc2+ Black is lost in 9 more White moves: 18 half-moves.
+    assert tablebase.probe_dtm("8/8/8/6k1/8/8/2Q5/K7 b - - 1 1") < 0
+    line = tablebase.best_line("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")
+    assert len(line) == 19 and line[0] == "b2c2" and line[-1] == "g2g7"
+    assert tablebase.best_line("8/8/8/3k4/8/8/8/K7 w - - 0 1") == []
+
+
+def test_missing_tables_raise_key_error_and_get_returns_the_default(tablebase):
+    undecided = "8/8/8/8/8/8/1n4k1/K3B3 w - - 0 1"  # KBKN: not built
+    with pytest.raises(quorvane.MissingTableError) as error:
+        tablebase.probe_dtm(undecided)
+    assert isinstance(error.value, KeyError)
+    assert "KBKN" in str(error.value)
+    assert tablebase.get_dtm(undecided) is None
+    assert tablebase.get_wdl(undecided, default=7) == 7
+    with pytest.raises(KeyError):
+        tablebase.probe_wdl("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1")  # castling rights
+    with pytest.raises(KeyError):
+        tablebase.probe_wdl("4k3/8/8/8/8/8/8/RRR1K3 w - - 0 1")  # five men
+
+
+@pytest.mark.parametrize(
+    "fen",
+    ["8/8/9/8/8/8/8/K1k5 w", "not a fen", "k7/1Q6/1K6/8/8/8/8/8 w - - 0 1", "8/8/8/8/8/8/Kk6/Q7 w - - 0 1"],
+)
+def test_bad_or_illegal_positions_raise_value_error(tablebase, fen):
+    with pytest.raises(ValueError):
+        tablebase.probe_dtm(fen)
+    with pytest.raises(ValueError):
+        tablebase.get_dtm(fen)
+
+
+def test_other_arguments_and_a_closed_tablebase():
+    with pytest.raises(ValueError):
+        quorvane.open_tablebase("/nonexistent/tables")
+    if not os.path.exists(os.path.join(TABLES, "KQK.FTW")):
+        pytest.skip("no run folder (QUORVANE_RUN_DIR)")
+    tb = quorvane.open_tablebase(TABLES)
+    assert tb.max_men == 4
+    with pytest.raises(TypeError):
+        tb.probe_dtm(42)
+    tb.close()
+    with pytest.raises(ValueError):
+        tb.probe_dtm("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")
+
+
+def test_probes_run_in_threads_without_the_gil(tablebase):
+    fens = ["8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", "kq6/1R6/8/2K5/8/8/8/8 b - - 0 1"] * 200
+    expected = [tablebase.probe_dtm(f) for f in fens]
+    results = {}
+
+    def work(i):
+        results[i] = [tablebase.probe_dtm(f) for f in fens]
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert all(r == expected for r in results.values())
