@@ -49,14 +49,7 @@ inline void SetupKpk() {
           b = CellIllegal;
           continue;
         }
-        if (fast::King[bk] & ~fast::KingZone[wk] & ~guarded) continue;
-        if (check) {
-          b = CellMated;
-          ++counts.mates;
-        } else {
-          b = CellStalemate;
-          ++counts.stalemates;
-        }
+        if (!(fast::King[bk] & ~fast::KingZone[wk] & ~guarded)) counts.NoBlackMove(b, check, 1);
       }
   FinishSetup(counts);
 }

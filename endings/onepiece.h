@@ -5,7 +5,7 @@
 #include "endings/retro.h"
 
 template <Man White, Man Black>
-struct OnePieceRules : FourMenTables, BlackPieceFourth<Black> {
+struct OnePieceRules : FourMenTables<Fold::KingTriangle>, BlackPieceFourth<Black> {
   static constexpr LoopRule kLoop = LoopRule::Flag;
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = false;
@@ -27,9 +27,11 @@ inline Bitboard BlackPieceAttacks(int bp, Bitboard stops) {
 
 template <Man White, Man Black>
 void SetupOnePiece() {
+  using Rules = OnePieceRules<White, Black>;
   const Cell* afterCapture = White == Man::Queen ? KqkBtmCopy : KrkBtmCopy;
   SetupCounts counts;
-  for (int wk = 0; wk < 64; ++wk)
+  for (int wk = 0; wk < 64; ++wk) {
+    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
     for (int bk = 0; bk < 64; ++bk) {
       const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
       if (!fast::Apart(wk, bk)) {
@@ -95,15 +97,7 @@ void SetupOnePiece() {
                 return t == wp || !(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(t)) & Bit(bk));
               });
           }
-          if (!blackMoves && b != CellIllegal) {
-            if (blackInCheck) {
-              b = CellMated;
-              ++counts.mates;
-            } else {
-              b = CellStalemate;
-              ++counts.stalemates;
-            }
-          }
+          if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
           if (whiteInCheck) {
             const Bitboard attackedByBlack = BlackPieceMoves<Black>(bp, Bit(bk), Bit(wp));
             bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~attackedByBlack & ~Bit(wp)) != 0;
@@ -117,5 +111,6 @@ void SetupOnePiece() {
         }
       }
     }
+  }
   FinishSetup(counts);
 }

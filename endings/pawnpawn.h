@@ -6,7 +6,7 @@
 #include "endings/retro.h"
 #include "index/index.h"
 
-struct PawnPawnRules : FourMenTables, BlackPawnFourth {
+struct PawnPawnRules : FourMenTables<Fold::ThirdOnFilesAToD>, BlackPawnFourth {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = true;
   static constexpr bool kEcho = false;
@@ -28,11 +28,13 @@ struct PawnPawnTables {
 };
 
 inline void SetupPawnPawn(const PawnPawnTables& tables) {
+  using Rules = PawnPawnRules;
   SetupCounts counts;
   for (int wk = 0; wk < 64; ++wk)
     for (int bk = 0; bk < 64; ++bk) {
       const bool apart = fast::Apart(wk, bk);
-      for (int wp = 0; wp < 64; ++wp)
+      for (int wp = 0; wp < 64; ++wp) {
+        if (!(Rules::kThirdKept & Bit(wp))) continue;
         for (int bp = 0; bp < 64; ++bp) {
           const std::uint32_t i = FourIndex(wk, bk, wp, bp);
           Cell& w = four::WtmTable[i];
@@ -48,7 +50,7 @@ inline void SetupPawnPawn(const PawnPawnTables& tables) {
               b = BestWhitePromotion(tables.whiteQueen[*at], tables.whiteRook[*at]);
             else
               b = CellIllegal;
-            if (b == CellMated) ++counts.mates;
+            if (b == CellMated) counts.mates += Rules::Weight(i);
             continue;
           }
           if (RankOf(bp) == 1) {  // Black has just promoted on bp
@@ -94,15 +96,7 @@ inline void SetupPawnPawn(const PawnPawnTables& tables) {
           if (!blackMoves)
             blackMoves = AnySquare(fast::BlackPawnMoves(bp, Bit(wk) | Bit(bk), Bit(wp)),
                                    [&](int s) { return s == wp || !blackInCheck; });
-          if (!blackMoves && b != CellIllegal) {
-            if (blackInCheck) {
-              b = CellMated;
-              ++counts.mates;
-            } else {
-              b = CellStalemate;
-              ++counts.stalemates;
-            }
-          }
+          if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
           if (whiteInCheck) {
             bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~blackHits & ~Bit(wp)) != 0;
             if (!whiteMoves)
@@ -112,6 +106,7 @@ inline void SetupPawnPawn(const PawnPawnTables& tables) {
             if (!whiteMoves && w != CellIllegal) w = CellCaptured;
           }
         }
+      }
     }
   FinishSetup(counts);
 }

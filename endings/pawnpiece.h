@@ -7,7 +7,7 @@
 #include "index/index.h"
 
 template <Man Black>
-struct PawnPieceRules : FourMenTables, BlackPieceFourth<Black> {
+struct PawnPieceRules : FourMenTables<Fold::ThirdOnFilesAToD>, BlackPieceFourth<Black> {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = false;
@@ -34,6 +34,7 @@ inline Cell BestWhitePromotion(Cell queen, Cell rook) {
 
 template <Man Black>
 void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
+  using Rules = PawnPieceRules<Black>;
   SetupCounts counts;
   for (int wk = 0; wk < 64; ++wk)
     for (int bk = 0; bk < 64; ++bk) {
@@ -43,6 +44,7 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
         continue;
       }
       for (int p = 0; p < 64; ++p) {
+        if (!(Rules::kThirdKept & Bit(p))) continue;
         const std::uint32_t row = kings | static_cast<std::uint32_t>(p) << 6;
         if (p == wk || RankOf(p) == 1) {
           BothIllegal(row, 64);
@@ -72,7 +74,7 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
             } else {
               b = CellIllegal;
             }
-            if (b == CellMated) ++counts.mates;
+            if (b == CellMated) counts.mates += Rules::Weight(i);
             continue;
           }
           w = b = 0;
@@ -102,15 +104,7 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
           if (!blackMoves)
             blackMoves = AnySquare(BlackPieceMoves<Black>(x, Bit(wk) | Bit(bk), Bit(p)),
                                    [&](int t) { return t == p || !blackInCheck; });
-          if (!blackMoves && b != CellIllegal) {
-            if (blackInCheck) {
-              b = CellMated;
-              ++counts.mates;
-            } else {
-              b = CellStalemate;
-              ++counts.stalemates;
-            }
-          }
+          if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
           if (whiteInCheck) {
             const Bitboard attackedByBlack = BlackPieceMoves<Black>(x, Bit(bk), Bit(p));
             bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~attackedByBlack & ~Bit(p)) != 0;

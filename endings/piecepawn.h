@@ -6,7 +6,7 @@
 #include "index/index.h"
 
 template <Man White>
-struct PiecePawnRules : FourMenTables, BlackPawnFourth {
+struct PiecePawnRules : FourMenTables<Fold::FourthOnFilesAToD>, BlackPawnFourth {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = true;
   static constexpr bool kEcho = false;
@@ -31,6 +31,7 @@ inline Cell BestBlackPromotion(Cell queen, Cell knight) {
 
 template <Man White>
 void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
+  using Rules = PiecePawnRules<White>;
   const Cell* afterCapture = White == Man::Queen ? KqkBtmCopy : KrkBtmCopy;
   SetupCounts counts;
   for (int wk = 0; wk < 64; ++wk)
@@ -50,6 +51,7 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
         // them only when it stands on one.
         const Bitboard whiteRays = fast::Attacks<White>(pc, Bit(wk));
         for (int pw = 0; pw < 64; ++pw) {
+          if (!(Rules::kFourthKept & Bit(pw))) continue;
           const std::uint32_t i = row | static_cast<std::uint32_t>(pw);
           Cell& w = four::WtmTable[i];
           Cell& b = four::BtmTable[i];
@@ -98,15 +100,7 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
             blackMoves = AnySquare(fast::BlackPawnMoves(pw, Bit(wk) | Bit(bk), Bit(pc)), [&](int s) {
               return s == pc || !(fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(s)) & Bit(bk));
             });
-          if (!blackMoves && b != CellIllegal) {
-            if (blackInCheck) {
-              b = CellMated;
-              ++counts.mates;
-            } else {
-              b = CellStalemate;
-              ++counts.stalemates;
-            }
-          }
+          if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
           if (whiteInCheck) {
             bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~pawnHits & ~Bit(pc)) != 0;
             if (!whiteMoves) whiteMoves = fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(pw)) & Bit(pw);

@@ -28,6 +28,12 @@
 // on because every open Black-to-move cell of the setup has a legal move, and
 // a legal move leads into a White-to-move cell that is 0 or CellCaptured (or
 // holds a loaded depth, whose cells are tested when that depth is reached).
+//
+// Only the cells of the ending's fold are solved (see Fold). Moves of the man
+// the fold is keyed on can leave it: the White king's un-moves in a pieceless
+// ending, a pawn's captures and un-captures in a pawn ending; such a move is
+// read from the image of its target in the fold. The log's counts are
+// positions on the whole board: each cell adds its weight.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -45,6 +51,20 @@ enum class LoopRule {
   Flag,   // ... or a Black-to-move cell still holds a depth not yet used as a seed
   Full,   // until no cell can change: loaded depths ahead keep the passes going
 };
+
+// How an ending's cells are folded by the board's symmetry. The raw tables
+// keep the layout of every placement, but only the cells of the fold are set
+// up and solved; every other placement has the value of its image in the
+// fold (Canonical), and a count of positions counts each cell of the fold
+// for all the placements it stands for (Weight).
+//   None             nothing folded (the three-men endings)
+//   KingTriangle     pieceless: the White king on a1 b1 c1 d1 b2 c2 d2 c3 d3
+//                    d4. With the king on the long diagonal both a cell and
+//                    its mirror in that diagonal (its twin) are kept; each
+//                    stands for 4 placements, the others for 8.
+//   ThirdOnFilesAToD the White pawn (third man) on files a-d; 2 placements
+//   FourthOnFilesAToD the Black pawn (fourth man) on files a-d; 2 placements
+enum class Fold { None, KingTriangle, ThirdOnFilesAToD, FourthOnFilesAToD };
 
 namespace retro {
 
@@ -68,11 +88,18 @@ class CellBits {
     words_[i >> 6] |= bit;
     return was;
   }
+  void ClearWords(std::uint32_t begin, std::uint32_t end) {
+    std::memset(words_ + begin, 0, (end - begin) * sizeof(std::uint64_t));
+  }
   template <class F>
-  void ForEach(std::uint32_t cells, F&& visit) const {
-    for (std::uint32_t w = 0; w < cells / 64; ++w)
+  void ForEachInWords(std::uint32_t begin, std::uint32_t end, F&& visit) const {
+    for (std::uint32_t w = begin; w < end; ++w)
       for (std::uint64_t word = words_[w]; word; word &= word - 1)
         visit(w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(word)));
+  }
+  template <class F>
+  void ForEach(std::uint32_t cells, F&& visit) const {
+    ForEachInWords(0, cells / 64, visit);
   }
 
  private:
@@ -172,8 +199,7 @@ class RetrogradeCycle {
         if constexpr (Rules::kEcho) ConsoleText("Detecting Black Rang" + std::to_string(n) + " ");
         NewBtmCount = BlackPass(depth);
         if (NewBtmCount != 0) deepestBtm_ = std::max(deepestBtm_, depth);
-        LogLine("Detecting Black Rang" + std::to_string(n) + " " + std::to_string(NewBtmCount) +
-                " positions");
+        LogLine("Detecting Black Rang" + std::to_string(n) + " " + std::to_string(NewBtmCount) + " positions");
       }
       if constexpr (Rules::kLoop == LoopRule::Plain) {
         more = false;
@@ -188,7 +214,8 @@ class RetrogradeCycle {
     }
   }
 
-  // The bitmaps of the passes and the setup's depths, from the raw tables.
+  // The bitmaps of the passes and the setup's depths, from the cells of the
+  // fold of the raw tables.
   void Prepare() {
     PhaseTimer timer(CurrentPhases.prepare);
     Cell* const wtm = Rules::Wtm();
@@ -196,46 +223,54 @@ class RetrogradeCycle {
     constexpr std::uint32_t cells = Rules::kCells;
     using retro::LostByBlack;
     using retro::WonByWhite;
+    for (retro::CellBits* bits : {&WonByWhite, &LostByBlack, &retro::NotWonByKing, &retro::OpenByKing, &retro::NotWon,
+                                  &retro::Open, &retro::ZeroByWhiteKing, &retro::ZeroByThird})
+      bits->Clear(cells);
     // The bitmaps in the table's own layout, 64 cells a word; then the
     // others transposed from them. Meanwhile WonByWhite holds the zero cells,
     // LostByBlack and ZeroByWhiteKing the cells holding a depth or a mate.
-    for (std::uint32_t row = 0; row < cells / 64; ++row) {
-      std::uint64_t notWon = 0, zero = 0, open = 0, keptWhite = 0, keptBlack = 0;
-      for (int part = 0; part < 8; ++part) {
-        const std::uint32_t at = row * 64 + static_cast<std::uint32_t>(part) * 8;
-        const retro::EightCells w(wtm + at), b(btm + at);
-        const int shift = part * 8;
-        const std::uint64_t loaded = Rules::kLoadedWtmDepths ? w.Depths() : 0;
-        notWon |= (w.Equal(0) | w.Equal(CellCaptured) | loaded) << shift;
-        zero |= w.Equal(0) << shift;
-        open |= b.Equal(0) << shift;
-        keptWhite |= loaded << shift;
-        keptBlack |= (b.Depths() | b.Equal(CellMated)) << shift;
+    Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) {
+      for (std::uint32_t row = begin; row < end; ++row) {
+        std::uint64_t notWon = 0, zero = 0, open = 0, keptWhite = 0, keptBlack = 0;
+        for (int part = 0; part < 8; ++part) {
+          const std::uint32_t at = row * 64 + static_cast<std::uint32_t>(part) * 8;
+          const retro::EightCells w(wtm + at), b(btm + at);
+          const int shift = part * 8;
+          const std::uint64_t loaded = Rules::kLoadedWtmDepths ? w.Depths() : 0;
+          notWon |= (w.Equal(0) | w.Equal(CellCaptured) | loaded) << shift;
+          zero |= w.Equal(0) << shift;
+          open |= b.Equal(0) << shift;
+          keptWhite |= loaded << shift;
+          keptBlack |= (b.Depths() | b.Equal(CellMated)) << shift;
+        }
+        constexpr std::uint64_t kept = Rules::kWordKept;
+        retro::NotWon.SetWord(row, notWon & kept);
+        retro::Open.SetWord(row, open & kept);
+        WonByWhite.SetWord(row, zero & kept);
+        LostByBlack.SetWord(row, keptBlack & kept);
+        retro::ZeroByWhiteKing.SetWord(row, keptWhite & kept);
       }
-      retro::NotWon.SetWord(row, notWon);
-      retro::Open.SetWord(row, open);
-      WonByWhite.SetWord(row, zero);
-      LostByBlack.SetWord(row, keptBlack);
-      retro::ZeroByWhiteKing.SetWord(row, keptWhite);
-    }
+    });
     // A Black-to-move cell with a move into a CellCaptured cell (taking
     // White's man, or mating White) always keeps that escape: it never loses
     // and need never be tested.
-    for (std::uint32_t row = 0; row < cells / 64; ++row) {
-      std::uint64_t captured = 0;
-      for (int part = 0; part < 8; ++part)
-        captured |= retro::EightCells(wtm + row * 64 + static_cast<std::uint32_t>(part) * 8).Equal(CellCaptured)
-                    << (part * 8);
-      for (; captured; captured &= captured - 1) {
-        const std::uint32_t w = row * 64 + static_cast<std::uint32_t>(__builtin_ctzll(captured));
-        const int wk = Rules::WhiteKing(w), bk = Rules::BlackKing(w);
-        for (Bitboard kings = fast::King[bk] & ~fast::KingZone[wk]; kings; kings &= kings - 1)
-          retro::Open.Reset(Rules::WithBlackKing(w, __builtin_ctzll(kings)));
-        if constexpr (Rules::kHasBlackMan)
-          for (Bitboard men = Rules::BlackManUnmoves(w); men; men &= men - 1)
-            retro::Open.Reset((w & ~63u) | static_cast<std::uint32_t>(__builtin_ctzll(men)));
+    Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) {
+      for (std::uint32_t row = begin; row < end; ++row) {
+        std::uint64_t captured = 0;
+        for (int part = 0; part < 8; ++part)
+          captured |= retro::EightCells(wtm + row * 64 + static_cast<std::uint32_t>(part) * 8).Equal(CellCaptured)
+                      << (part * 8);
+        for (captured &= Rules::kWordKept; captured; captured &= captured - 1) {
+          const std::uint32_t w = row * 64 + static_cast<std::uint32_t>(__builtin_ctzll(captured));
+          const int wk = Rules::WhiteKing(w), bk = Rules::BlackKing(w);
+          for (Bitboard kings = fast::King[bk] & ~fast::KingZone[wk]; kings; kings &= kings - 1)
+            retro::Open.Reset(Rules::WithBlackKing(w, __builtin_ctzll(kings)));
+          if constexpr (Rules::kHasBlackMan)
+            for (Bitboard men = Rules::BlackManUnmoves(w); men; men &= men - 1)
+              retro::Open.Reset(Rules::Canonical(Rules::WithFourth(w, __builtin_ctzll(men))));
+        }
       }
-    }
+    });
     setupBtm_.Collect(btm, LostByBlack, cells);
     if constexpr (Rules::kLoadedWtmDepths) setupWtm_.Collect(wtm, retro::ZeroByWhiteKing, cells);
     LostByBlack.Clear(cells);
@@ -251,47 +286,72 @@ class RetrogradeCycle {
   }
 
   // Gives `depth` to every White-to-move cell still 0 with a move into a
-  // Black-to-move cell holding `seed`; returns how many.
+  // Black-to-move cell holding `seed`; returns how many positions.
   std::uint64_t WhitePass(Cell depth, Cell seed) {
     PhaseTimer timer(CurrentPhases.whitePasses);
     Cell* const wtm = Rules::Wtm();
-    constexpr std::uint32_t cells = Rules::kCells;
     using retro::LostByBlack;
     using retro::WonByWhite;
     std::uint64_t count = 0;
-    WonByWhite.Clear(cells);
-    auto win = [&](std::uint32_t w) {
+    ClearFold(WonByWhite);
+    auto winOne = [&](std::uint32_t w) {
       wtm[w] = depth;
       WonByWhite.Set(w);
       Won(w);
-      ++count;
+      count += Rules::Weight(w);
+    };
+    // A position and its twin win together.
+    auto win = [&](std::uint32_t w) {
+      if constexpr (Rules::kFold == Fold::KingTriangle)
+        if (wtm[w] != 0) return;  // won a moment ago as a twin
+      winOne(w);
+      if constexpr (Rules::kFold == Fold::KingTriangle) {
+        const std::uint32_t twin = Rules::Twin(w);
+        if (twin != w && wtm[twin] == 0) winOne(twin);
+      }
+    };
+    // A predecessor outside the fold stands for its image in the fold.
+    auto winImage = [&](std::uint32_t raw) {
+      const std::uint32_t w = Rules::Canonical(raw);
+      if (wtm[w] == 0) win(w);
     };
     // The White-to-move predecessors still 0 of a lost cell.
     auto expand = [&](std::uint32_t b) {
       const int wk = Rules::WhiteKing(b), bk = Rules::BlackKing(b);
-      Bitboard kings = retro::ZeroByWhiteKing.Word(Rules::ByWhiteKing(b)) & fast::King[wk] & ~fast::KingZone[bk];
+      const Bitboard steps = fast::King[wk] & ~fast::KingZone[bk];
+      Bitboard kings = retro::ZeroByWhiteKing.Word(Rules::ByWhiteKing(b)) & steps;
       for (; kings; kings &= kings - 1) win(Rules::WithWhiteKing(b, __builtin_ctzll(kings)));
-      Bitboard thirds = retro::ZeroByThird.Word(Rules::ByThird(b));
-      if (thirds) thirds &= Rules::ThirdUnmoves(b);
-      for (; thirds; thirds &= thirds - 1) win(Rules::WithThird(b, __builtin_ctzll(thirds)));
+      if constexpr (Rules::kWhiteKingKept != ~Bitboard{0})
+        for (Bitboard out = steps & ~Rules::kWhiteKingKept; out; out &= out - 1)
+          winImage(Rules::WithWhiteKing(b, __builtin_ctzll(out)));
+      if constexpr (Rules::kThirdKept == ~Bitboard{0}) {
+        Bitboard thirds = retro::ZeroByThird.Word(Rules::ByThird(b));
+        if (thirds) thirds &= Rules::ThirdUnmoves(b);
+        for (; thirds; thirds &= thirds - 1) win(Rules::WithThird(b, __builtin_ctzll(thirds)));
+      } else {
+        const Bitboard unmoves = Rules::ThirdUnmoves(b);
+        for (Bitboard thirds = retro::ZeroByThird.Word(Rules::ByThird(b)) & unmoves; thirds; thirds &= thirds - 1)
+          win(Rules::WithThird(b, __builtin_ctzll(thirds)));
+        for (Bitboard out = unmoves & ~Rules::kThirdKept; out; out &= out - 1)
+          winImage(Rules::WithThird(b, __builtin_ctzll(out)));
+      }
       if constexpr (Rules::kWhiteFourth) {
         for (Bitboard fourths = Rules::FourthUnmoves(b); fourths; fourths &= fourths - 1) {
-          const std::uint32_t w = (b & ~63u) | static_cast<std::uint32_t>(__builtin_ctzll(fourths));
+          const std::uint32_t w = Rules::WithFourth(b, __builtin_ctzll(fourths));
           if (wtm[w] == 0) win(w);
         }
       }
     };
-    if (seed != CellMated) LostByBlack.ForEach(cells, expand);
+    if (seed != CellMated) ForEachInFold(LostByBlack, expand);
     setupBtm_.ForEach(seed, expand);
     return count;
   }
 
   // Gives `depth` to every open Black-to-move cell all of whose moves now
-  // lead into won cells; returns how many.
+  // lead into won cells; returns how many positions.
   std::uint32_t BlackPass(Cell depth) {
     PhaseTimer timer(CurrentPhases.blackPasses);
     Cell* btm = Rules::Btm();
-    constexpr std::uint32_t cells = Rules::kCells;
     // Loaded White-to-move depths reached now are wins from here on.
     if constexpr (Rules::kLoadedWtmDepths)
       setupWtm_.ForEach(depth, [](std::uint32_t w) {
@@ -299,16 +359,26 @@ class RetrogradeCycle {
         retro::NotWon.Reset(w);
       });
     std::uint32_t lost = 0;
-    retro::LostByBlack.Clear(cells);
-    // A cell reached from several cells just won may be tested more than
-    // once; testing is cheaper than remembering.
-    auto test = [&](std::uint32_t b) {
-      if (HasEscape(b)) return;
+    ClearFold(retro::LostByBlack);
+    auto lose = [&](std::uint32_t b) {
       btm[b] = depth;
       retro::OpenByKing.ResetAt(Rules::ByBlackKing(b), Rules::BlackKing(b));
       retro::Open.Reset(b);
       retro::LostByBlack.Set(b);
-      ++lost;
+      lost += Rules::Weight(b);
+    };
+    // A cell reached from several cells just won may be tested more than
+    // once; testing is cheaper than remembering. A position and its twin
+    // have the same moves into won cells: they lose together.
+    auto test = [&](std::uint32_t b) {
+      if constexpr (Rules::kFold == Fold::KingTriangle)
+        if (!retro::Open.Test(b)) return;  // lost a moment ago as a twin
+      if (HasEscape(b)) return;
+      lose(b);
+      if constexpr (Rules::kFold == Fold::KingTriangle) {
+        const std::uint32_t twin = Rules::Twin(b);
+        if (twin != b && retro::Open.Test(twin)) lose(twin);
+      }
     };
     // The open Black-to-move predecessors of a cell just won.
     auto predecessors = [&](std::uint32_t w) {
@@ -319,18 +389,35 @@ class RetrogradeCycle {
         kings &= kings - 1;
       }
       if constexpr (Rules::kHasBlackMan) {
-        const std::uint32_t row = w & ~63u;
-        Bitboard men = retro::Open.Word(w >> 6);
-        if (men) men &= Rules::BlackManUnmoves(w);
-        for (; men; men &= men - 1) test(row | static_cast<std::uint32_t>(__builtin_ctzll(men)));
+        if constexpr (Rules::kFourthKept == ~Bitboard{0}) {
+          Bitboard men = retro::Open.Word(w >> 6);
+          if (men) men &= Rules::BlackManUnmoves(w);
+          for (; men; men &= men - 1) test(Rules::WithFourth(w, __builtin_ctzll(men)));
+        } else {
+          const Bitboard unmoves = Rules::BlackManUnmoves(w);
+          for (Bitboard men = retro::Open.Word(w >> 6) & unmoves; men; men &= men - 1)
+            test(Rules::WithFourth(w, __builtin_ctzll(men)));
+          for (Bitboard out = unmoves & ~Rules::kFourthKept; out; out &= out - 1) {
+            const std::uint32_t b = Rules::Canonical(Rules::WithFourth(w, __builtin_ctzll(out)));
+            if (retro::Open.Test(b)) test(b);
+          }
+        }
       }
     };
-    retro::WonByWhite.ForEach(cells, predecessors);
+    ForEachInFold(retro::WonByWhite, predecessors);
     if constexpr (Rules::kLoadedWtmDepths) setupWtm_.ForEach(depth, predecessors);
     return lost;
   }
 
  private:
+  static void ClearFold(retro::CellBits& bits) {
+    Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) { bits.ClearWords(begin, end); });
+  }
+  template <class F>
+  static void ForEachInFold(const retro::CellBits& bits, F&& visit) {
+    Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) { bits.ForEachInWords(begin, end, visit); });
+  }
+
   // A White-to-move cell now won: no escape for Black any more.
   static void Won(std::uint32_t w) {
     retro::NotWonByKing.ResetAt(Rules::ByBlackKing(w), Rules::BlackKing(w));
@@ -341,12 +428,20 @@ class RetrogradeCycle {
 
   // Whether the Black-to-move cell b has a move into a cell not yet won: a
   // king step (the 64 Black king squares of b share a word) or a move of
-  // Black's man (the 64 squares of the fourth man share a word).
+  // Black's man (the 64 squares of the fourth man share a word; a move out
+  // of the fold is read from its image).
   static bool HasEscape(std::uint32_t b) {
     if (retro::NotWonByKing.Word(Rules::ByBlackKing(b)) & fast::King[Rules::BlackKing(b)]) return true;
     if constexpr (Rules::kHasBlackMan) {
       const std::uint64_t notWon = retro::NotWon.Word(b >> 6);
-      return notWon && (notWon & Rules::BlackManMoves(b));
+      if constexpr (Rules::kFourthKept == ~Bitboard{0}) {
+        return notWon && (notWon & Rules::BlackManMoves(b));
+      } else {
+        const Bitboard moves = Rules::BlackManMoves(b);
+        if (notWon & moves) return true;
+        for (Bitboard out = moves & ~Rules::kFourthKept; out; out &= out - 1)
+          if (retro::NotWon.Test(Rules::Canonical(Rules::WithFourth(b, __builtin_ctzll(out))))) return true;
+      }
     }
     return false;
   }

@@ -41,14 +41,7 @@ void SetupThreeMen() {
           b = CellIllegal;
           continue;
         }
-        if (fast::King[bk] & ~fast::KingZone[wk] & ~attacked) continue;
-        if (check) {
-          b = CellMated;
-          ++counts.mates;
-        } else {
-          b = CellStalemate;
-          ++counts.stalemates;
-        }
+        if (!(fast::King[bk] & ~fast::KingZone[wk] & ~attacked)) counts.NoBlackMove(b, check, 1);
       }
   FinishSetup(counts);
 }

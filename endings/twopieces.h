@@ -4,8 +4,8 @@
 #include "endings/common.h"
 #include "endings/retro.h"
 
-template <Man Fourth>
-struct TwoPiecesRules : FourMenTables, NoBlackMan {
+template <Man FourthMan>
+struct TwoPiecesRules : FourMenTables<Fold::KingTriangle>, NoBlackMan {
   static constexpr LoopRule kLoop = LoopRule::Plain;
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = false;
@@ -18,14 +18,16 @@ struct TwoPiecesRules : FourMenTables, NoBlackMan {
   static constexpr bool kWhiteFourth = true;
   static Bitboard FourthUnmoves(std::uint32_t i) {
     const auto [wk, bk, p3, p4] = Decode4(i);
-    return fast::Attacks<Fourth>(p4, Bit(wk) | Bit(bk) | Bit(p3));
+    return fast::Attacks<FourthMan>(p4, Bit(wk) | Bit(bk) | Bit(p3));
   }
 };
 
-template <Man Fourth>
+template <Man FourthMan>
 void SetupTwoPieces() {
+  using Rules = TwoPiecesRules<FourthMan>;
   SetupCounts counts;
-  for (int wk = 0; wk < 64; ++wk)
+  for (int wk = 0; wk < 64; ++wk) {
+    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
     for (int bk = 0; bk < 64; ++bk) {
       const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
       if (!fast::Apart(wk, bk)) {
@@ -47,7 +49,7 @@ void SetupTwoPieces() {
           w = b = 0;
           const Bitboard attacked =
               (bishopRays & Bit(p4) ? fast::Attacks<Man::Bishop>(p3, Bit(wk) | Bit(p4)) : bishopRays) |
-              fast::Attacks<Fourth>(p4, Bit(wk) | Bit(p3));
+              fast::Attacks<FourthMan>(p4, Bit(wk) | Bit(p3));
           const bool check = attacked & Bit(bk);
           if (check) w = CellIllegal;
           if (p3 == bk || p4 == bk) {
@@ -60,16 +62,10 @@ void SetupTwoPieces() {
             }
             continue;
           }
-          if (fast::King[bk] & ~fast::KingZone[wk] & ~attacked) continue;
-          if (check) {
-            b = CellMated;
-            ++counts.mates;
-          } else {
-            b = CellStalemate;
-            ++counts.stalemates;
-          }
+          if (!(fast::King[bk] & ~fast::KingZone[wk] & ~attacked)) counts.NoBlackMove(b, check, Rules::Weight(i));
         }
       }
     }
+  }
   FinishSetup(counts);
 }

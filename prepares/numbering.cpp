@@ -1,8 +1,5 @@
 #include "prepares/numbering.h"
 
-Bitboard TriangleMask;
-Bitboard DiagonalMask;
-Bitboard LowerHalfMask;
 std::int32_t TriangleSlot[64];
 std::int32_t PiecelessKingPair[10][64];
 std::int32_t PawnKingPair[64][64];
@@ -34,11 +31,6 @@ void PrepareNumberingTables() {
   const int triangle[10] = {SquareAt(1, 1), SquareAt(2, 1), SquareAt(3, 1), SquareAt(4, 1),
                             SquareAt(2, 2), SquareAt(3, 2), SquareAt(4, 2), SquareAt(3, 3),
                             SquareAt(4, 3), SquareAt(4, 4)};
-  TriangleMask = DiagonalMask = LowerHalfMask = 0;
-  for (int sq : triangle) TriangleMask |= BitMask[sq];
-  for (int f = 1; f <= 8; ++f) DiagonalMask |= BitMask[SquareAt(f, f)];
-  for (int i = 0; i < 64; ++i)
-    if (FileOf(i) >= RankOf(i)) LowerHalfMask |= BitMask[i];
 
   for (auto& s : TriangleSlot) s = NoIndex;
   for (int slot = 0; slot < 10; ++slot) TriangleSlot[triangle[slot]] = slot;

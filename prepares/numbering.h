@@ -1,5 +1,6 @@
 // Numbering of king pairs and pawn slots used by the folded table files.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "index/catalogue.h"
@@ -8,9 +9,34 @@
 // "No number" inside the numbering tables below.
 constexpr std::int32_t NoIndex = 1000000;
 
-extern Bitboard TriangleMask;   // a1 b1 c1 d1 b2 c2 d2 c3 d3 d4
-extern Bitboard DiagonalMask;   // a1 .. h8
-extern Bitboard LowerHalfMask;  // file >= rank
+// a1 b1 c1 d1 b2 c2 d2 c3 d3 d4: the White king's squares of a pieceless file.
+inline constexpr Bitboard TriangleMask = 0x000000080C0E0Full;
+inline constexpr Bitboard DiagonalMask = 0x8040201008040201ull;   // a1 .. h8
+inline constexpr Bitboard LowerHalfMask = 0x80C0E0F0F8FCFEFFull;  // file >= rank
+inline constexpr Bitboard FilesAToD = 0x0F0F0F0F0F0F0F0Full;      // a pawn file's own half
+
+// SquareImage[kind][sq]: the BitIndex square sq under the symmetry `kind`
+// (the numbering of SquareTransform in index/index.h, as a table).
+inline constexpr auto SquareImage = [] {
+  std::array<std::array<std::uint8_t, 64>, 8> image{};
+  for (int kind = 0; kind < 8; ++kind)
+    for (int sq = 0; sq < 64; ++sq) {
+      const int f = sq & 7, r = sq >> 3;
+      int g = f, s = r;
+      switch (kind) {
+        case 1: g = r; s = f; break;
+        case 2: g = 7 - r; s = f; break;
+        case 3: s = 7 - r; break;
+        case 4: g = 7 - f; s = 7 - r; break;
+        case 5: g = 7 - r; s = 7 - f; break;
+        case 6: g = r; s = 7 - f; break;
+        case 7: g = 7 - f; break;
+        default: break;
+      }
+      image[kind][sq] = static_cast<std::uint8_t>(s * 8 + g);
+    }
+  return image;
+}();
 
 // TriangleSlot[a1] = 0 ... TriangleSlot[d4] = 9, NoIndex elsewhere.
 extern std::int32_t TriangleSlot[64];

@@ -20,8 +20,20 @@ namespace {
 std::uint32_t At(const char* wk, const char* bk, const char* m3, const char* m4) {
   return FourIndex(Bit(wk), Bit(bk), Bit(m3), Bit(m4));
 }
-Cell Wtm(const char* a, const char* b, const char* c, const char* d) { return four::WtmTable[At(a, b, c, d)]; }
-Cell Btm(const char* a, const char* b, const char* c, const char* d) { return four::BtmTable[At(a, b, c, d)]; }
+// Only the cells of an ending's fold are set up; a placement is read from
+// its image there, under the fold of the ending set up last.
+Fold current = Fold::None;
+std::uint32_t InFold(std::uint32_t i) {
+  switch (current) {
+    case Fold::KingTriangle: return FourMenTables<Fold::KingTriangle>::Canonical(i);
+    case Fold::ThirdOnFilesAToD: return FourMenTables<Fold::ThirdOnFilesAToD>::Canonical(i);
+    case Fold::FourthOnFilesAToD: return FourMenTables<Fold::FourthOnFilesAToD>::Canonical(i);
+    case Fold::None: break;
+  }
+  return i;
+}
+Cell Wtm(const char* a, const char* b, const char* c, const char* d) { return four::WtmTable[InFold(At(a, b, c, d))]; }
+Cell Btm(const char* a, const char* b, const char* c, const char* d) { return four::BtmTable[InFold(At(a, b, c, d))]; }
 Cell Three(const Cell* copy, const char* wk, const char* bk, const char* m) {
   return OrCaptured(copy[ThreeIndex(Bit(wk), Bit(bk), Bit(m))]);
 }
@@ -50,6 +62,7 @@ class FourMen : public ::testing::Test {
 };
 
 TEST_F(FourMen, OnePieceASide) {
+  current = Fold::KingTriangle;
   Quietly([] { kqkq::SetupPass(); });
   EXPECT_EQ(Wtm("a1", "b2", "h8", "h7"), CellIllegal) << "kings side by side";
   EXPECT_EQ(Btm("a1", "b2", "h8", "h7"), CellIllegal);
@@ -77,6 +90,7 @@ TEST_F(FourMen, OnePieceASide) {
 }
 
 TEST_F(FourMen, TwoBishops) {
+  current = Fold::KingTriangle;
   Quietly([] { kbbk::SetupPass(); });
   EXPECT_EQ(Wtm("h8", "d4", "d4", "b2"), CellIllegal) << "the other bishop guards d4";
   EXPECT_EQ(Btm("h8", "d4", "d4", "b2"), CellIllegal);
@@ -90,8 +104,9 @@ TEST_F(FourMen, TwoBishops) {
     for (int bk = 0; bk < 64; ++bk)
       for (int x = 0; x < 64; ++x)
         for (int y = 0; y < x; ++y) {
-          asymmetric += four::WtmTable[FourIndex(wk, bk, x, y)] != four::WtmTable[FourIndex(wk, bk, y, x)];
-          asymmetric += four::BtmTable[FourIndex(wk, bk, x, y)] != four::BtmTable[FourIndex(wk, bk, y, x)];
+          const std::uint32_t xy = InFold(FourIndex(wk, bk, x, y)), yx = InFold(FourIndex(wk, bk, y, x));
+          asymmetric += four::WtmTable[xy] != four::WtmTable[yx];
+          asymmetric += four::BtmTable[xy] != four::BtmTable[yx];
         }
   EXPECT_EQ(asymmetric, 0u) << "the two bishops are interchangeable";
 }
@@ -119,6 +134,7 @@ TEST_F(FourMen, WhitePawnAgainstAPiece) {
     queen[Pieceless(c.wk, c.bk, c.p, c.x)] = c.queen;
     rook[Pieceless(c.wk, c.bk, c.p, c.x)] = c.rook;
   }
+  current = Fold::ThirdOnFilesAToD;
   Quietly([&] { SetupPawnPiece<Man::Rook>(queen.data(), rook.data()); });
   for (auto c : promotions) {
     EXPECT_EQ(Btm(c.wk, c.bk, c.p, c.x), c.expected) << c.p;
@@ -145,6 +161,7 @@ TEST_F(FourMen, WhitePawnAgainstAPiece) {
   EXPECT_EQ(Wtm("d3", "f4", "b2", "a3"), 0) << "b2-b3 blocks the check";
 
   std::vector<Cell> none(kPiecelessFileCells, 0);
+  current = Fold::ThirdOnFilesAToD;
   Quietly([&] { SetupPawnPiece<Man::Knight>(none.data(), none.data()); });
   EXPECT_EQ(Wtm("a1", "c1", "a2", "c2"), CellCaptured) << "the knight checks, the pawn boxes the king in";
   EXPECT_EQ(Wtm("a1", "c1", "a2", "b3"), 0) << "the pawn takes the knight";
@@ -164,6 +181,7 @@ TEST_F(FourMen, PieceAgainstABlackPawn) {
     queen[Pieceless(c.wk, c.bk, c.pc, c.pw)] = c.queen;
     knight[Pieceless(c.wk, c.bk, c.pc, c.pw)] = c.knight;
   }
+  current = Fold::FourthOnFilesAToD;
   Quietly([&] { SetupPiecePawn<Man::Rook>(queen.data(), knight.data()); });
   for (auto c : promotions) {
     EXPECT_EQ(Wtm(c.wk, c.bk, c.pc, c.pw), c.expected) << c.pw;
@@ -198,6 +216,7 @@ TEST_F(FourMen, PawnAgainstPawn) {
   blackKnight[pawnAt("a3", "h8", "b5", "g1")] = 20;
   blackQueen[pawnAt("a3", "h8", "b5", "f1")] = 12;
   blackKnight[pawnAt("a3", "h8", "b5", "f1")] = 0;
+  current = Fold::ThirdOnFilesAToD;
   Quietly([&] { SetupPawnPawn({whiteQueen.data(), whiteRook.data(), blackQueen.data(), blackKnight.data()}); });
   EXPECT_EQ(Btm("a1", "h8", "b8", "g4"), 9);
   EXPECT_EQ(Btm("a1", "h8", "c8", "g4"), CellMated);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "endings/common.h"
 #include "index/index.h"
 #include "tests/support.h"
 
@@ -58,6 +61,54 @@ TEST_F(Numbering, SquareTransforms) {
   }
   // SymmetryKind brings every square into the triangle.
   for (int sq = 0; sq < 64; ++sq) EXPECT_NE(TriangleSlot[SquareTransform(sq, SymmetryKind[sq])], NoIndex) << sq;
+}
+
+TEST_F(Numbering, SquareImagesAreTheTransforms) {
+  for (int kind = 0; kind < 8; ++kind)
+    for (int sq = 0; sq < 64; ++sq) EXPECT_EQ(SquareImage[kind][sq], SquareTransform(sq, kind)) << kind << " " << sq;
+  for (int sq = 0; sq < 64; ++sq) {
+    EXPECT_EQ((TriangleMask >> sq & 1) != 0, TriangleSlot[sq] != NoIndex) << sq;
+    EXPECT_EQ((DiagonalMask >> sq & 1) != 0, FileOf(sq) == RankOf(sq)) << sq;
+    EXPECT_EQ((LowerHalfMask >> sq & 1) != 0, FileOf(sq) >= RankOf(sq)) << sq;
+    EXPECT_EQ((FilesAToD >> sq & 1) != 0, FileOf(sq) <= 4) << sq;
+  }
+}
+
+// The folds the endings are solved in: every placement has an image in the
+// fold, the images of one position under the fold's symmetries meet there
+// (or in the twin), and the weights count every raw placement once.
+template <class Tables>
+void CheckFold(const std::vector<int>& kinds) {
+  std::uint64_t weights = 0;
+  for (std::uint32_t i = 0; i < kFourMenCells; ++i)
+    if (Tables::InFold(i)) weights += Tables::Weight(i);
+  EXPECT_EQ(weights, kFourMenCells);
+  std::mt19937 random(7);
+  for (int n = 0; n < 20000; ++n) {
+    const std::uint32_t raw = random() % kFourMenCells;
+    const std::uint32_t c = Tables::Canonical(raw);
+    ASSERT_TRUE(Tables::InFold(c)) << raw;
+    EXPECT_EQ(Tables::Canonical(c), c);
+    EXPECT_TRUE(Tables::InFold(Tables::Twin(c)));
+    for (int kind : kinds) {
+      const std::uint32_t image = Tables::Canonical(Tables::Image(raw, kind));
+      EXPECT_TRUE(image == c || image == Tables::Twin(c)) << raw << " under " << kind;
+    }
+  }
+}
+
+TEST_F(Numbering, Folds) {
+  CheckFold<FourMenTables<Fold::KingTriangle>>({0, 1, 2, 3, 4, 5, 6, 7});
+  CheckFold<FourMenTables<Fold::ThirdOnFilesAToD>>({0, 7});
+  CheckFold<FourMenTables<Fold::FourthOnFilesAToD>>({0, 7});
+  // b2 is on the long diagonal: the cell and its mirror in it are both kept.
+  using Triangle = FourMenTables<Fold::KingTriangle>;
+  const std::uint32_t onDiagonal = FourIndex(Bit("b2"), Bit("g3"), Bit("a1"), Bit("c4"));
+  EXPECT_EQ(Triangle::Twin(onDiagonal), FourIndex(Bit("b2"), Bit("c7"), Bit("a1"), Bit("d3")));
+  EXPECT_EQ(Triangle::Weight(onDiagonal), 4u);
+  EXPECT_EQ(Triangle::Weight(FourIndex(Bit("c2"), Bit("g3"), Bit("a1"), Bit("c4"))), 8u);
+  EXPECT_EQ(Triangle::Canonical(FourIndex(Bit("h8"), Bit("a1"), Bit("h1"), Bit("e5"))),
+            FourIndex(Bit("a1"), Bit("h8"), Bit("a8"), Bit("d4")));
 }
 
 TEST_F(Numbering, ProbeOffsets) {
