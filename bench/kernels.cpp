@@ -45,6 +45,24 @@ void BM_QueenSetBitboard(benchmark::State& state) {
 }
 BENCHMARK(BM_QueenSetBitboard);
 
+// Random origins and blockers, as the passes meet them: no pattern for the
+// branch predictor to learn.
+void BM_QueenSetRandom(benchmark::State& state) {
+  Prepare();
+  std::mt19937 rng(5);
+  std::vector<std::pair<int, Bitboard>> cases(4096);
+  for (auto& [from, stops] : cases) {
+    from = static_cast<int>(rng() % 64);
+    stops = BitMask[rng() % 64] | BitMask[rng() % 64] | BitMask[rng() % 64];
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& [from, stops] = cases[i++ & 4095];
+    benchmark::DoNotOptimize(fast::Attacks<Man::Queen>(from, stops));
+  }
+}
+BENCHMARK(BM_QueenSetRandom);
+
 void BM_PiecelessIndex(benchmark::State& state) {
   Prepare();
   int i = 0;

@@ -6,10 +6,11 @@
 
 namespace kpkp {
 
-PromotionTable WhiteQueenPromotionTable;   // KQKP, Black to move
-PromotionTable WhiteRookPromotionTable;    // KRKP, Black to move
-PromotionTable BlackQueenPromotionTable;   // KPKQ, White to move
-PromotionTable BlackKnightPromotionTable;  // KPKN, White to move
+// The cells of the new piece's rank only.
+PromotionTable WhiteQueenPromotionTable;   // KQKP, Black to move, queen on rank 8
+PromotionTable WhiteRookPromotionTable;    // KRKP, Black to move, rook on rank 8
+PromotionTable BlackQueenPromotionTable;   // KPKQ, White to move, queen on rank 1
+PromotionTable BlackKnightPromotionTable;  // KPKN, White to move, knight on rank 1
 
 void SetupPass() {
   SetupPawnPawn({WhiteQueenPromotionTable.data(), WhiteRookPromotionTable.data(),
@@ -20,10 +21,10 @@ void RetrogradePasses() { RetrogradeCycle<PawnPawnRules>().Run(); }
 void EndingDriver() {
   DriveEnding("KPKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKP"); },
                        [] {
-                         LoadEarlierTable("KQKP.ftb", kPawnFileCells, WhiteQueenPromotionTable);
-                         LoadEarlierTable("KRKP.ftb", kPawnFileCells, WhiteRookPromotionTable);
-                         LoadEarlierTable("KPKQ.ftw", kPawnFileCells, BlackQueenPromotionTable);
-                         LoadEarlierTable("KPKN.ftw", kPawnFileCells, BlackKnightPromotionTable);
+                         LoadPromotionRank("KQKP.ftb", 8, WhiteQueenPromotionTable);
+                         LoadPromotionRank("KRKP.ftb", 8, WhiteRookPromotionTable);
+                         LoadPromotionRank("KPKQ.ftw", 1, BlackQueenPromotionTable);
+                         LoadPromotionRank("KPKN.ftw", 1, BlackKnightPromotionTable);
                        },
                        [] {
                          ReleaseTable(WhiteQueenPromotionTable);

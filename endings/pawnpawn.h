@@ -20,6 +20,7 @@ struct PawnPawnRules : FourMenTables<Fold::ThirdOnFilesAToD>, BlackPawnFourth {
   static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
 };
 
+// The promotion ranks of earlier tables (LoadPromotionRank).
 struct PawnPawnTables {
   const Cell* whiteQueen;   // KQKP, Black to move
   const Cell* whiteRook;    // KRKP, Black to move
@@ -47,7 +48,8 @@ inline void SetupPawnPawn(const PawnPawnTables& tables) {
           if (RankOf(wp) == 8) {  // White has just promoted on wp
             w = CellIllegal;
             if (auto at = PawnIndex(wk, bk, bp, wp))
-              b = BestWhitePromotion(tables.whiteQueen[*at], tables.whiteRook[*at]);
+              b = BestWhitePromotion(tables.whiteQueen[PromotionRankSlot(*at)],
+                                     tables.whiteRook[PromotionRankSlot(*at)]);
             else
               b = CellIllegal;
             if (b == CellMated) counts.mates += Rules::Weight(i);
@@ -60,7 +62,8 @@ inline void SetupPawnPawn(const PawnPawnTables& tables) {
             } else {
               b = CellIllegal;
               if (auto at = PawnIndex(wk, bk, wp, bp))
-                w = BestBlackPromotion(tables.blackQueen[*at], tables.blackKnight[*at]);
+                w = BestBlackPromotion(tables.blackQueen[PromotionRankSlot(*at)],
+                                       tables.blackKnight[PromotionRankSlot(*at)]);
               else
                 w = CellIllegal;
             }

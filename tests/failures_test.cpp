@@ -17,6 +17,7 @@
 
 #include "driver/run.h"
 #include "endings/driving.h"
+#include "index/index.h"
 #include "prepares/files.h"
 #include "prepares/log.h"
 #include "tests/support.h"
@@ -153,6 +154,29 @@ TEST_F(Failures, LongerEarlierTableUsesItsFirstBytes) {
   EXPECT_EQ(std::memcmp(table.data(), bytes.data(), table.size()), 0);
   ReleaseTable(table);
   EXPECT_EQ(table.capacity(), 0u);
+}
+
+TEST_F(Failures, PromotionRankKeepsTheCellsOfOneRank) {
+  ScratchFolder folder;
+  ForgetWrittenTables();
+  std::vector<std::uint8_t> cells(kPawnFileCells);
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::uint8_t>((i >> 6) % 100 + (i & 63) / 8);
+  WriteTableFile("KQKP.FTB", {std::span<const std::uint8_t>(cells)});
+  PromotionTable rank8, rank1;
+  LoadPromotionRank("KQKP.ftb", 8, rank8);
+  LoadPromotionRank("KQKP.ftb", 1, rank1);
+  ASSERT_EQ(rank8.size(), kPawnFileCells / 8);
+  std::size_t wrong = 0;
+  for (int wk : {0, 7, 63})
+    for (int bk : {21, 42})
+      for (int pawn : {8, 19, 51})
+        for (int file = 0; file < 8; ++file) {
+          const auto top = PawnIndex(wk, bk, pawn, 56 + file), bottom = PawnIndex(wk, bk, pawn, file);
+          if (!top || !bottom) continue;
+          wrong += rank8[PromotionRankSlot(*top)] != cells[*top];
+          wrong += rank1[PromotionRankSlot(*bottom)] != cells[*bottom];
+        }
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(Failures, UnwritableLogWarnsAndTheRunGoesOn) {

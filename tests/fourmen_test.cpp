@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "endings/driving.h"
 #include "endings/endings.h"
 #include "endings/pawnpawn.h"
 #include "endings/pawnpiece.h"
@@ -200,12 +201,13 @@ TEST_F(FourMen, PieceAgainstABlackPawn) {
 }
 
 TEST_F(FourMen, PawnAgainstPawn) {
-  std::vector<Cell> whiteQueen(kPawnFileCells, 0), whiteRook(kPawnFileCells, 0);
-  std::vector<Cell> blackQueen(kPawnFileCells, 0), blackKnight(kPawnFileCells, 0);
+  // The promotion ranks of the earlier tables (LoadPromotionRank).
+  std::vector<Cell> whiteQueen(kPawnFileCells / 8, 0), whiteRook(kPawnFileCells / 8, 0);
+  std::vector<Cell> blackQueen(kPawnFileCells / 8, 0), blackKnight(kPawnFileCells / 8, 0);
   auto pawnAt = [](const char* wk, const char* bk, const char* pawn, const char* other) {
     auto at = PawnIndex(Bit(wk), Bit(bk), Bit(pawn), Bit(other));
     EXPECT_TRUE(at);
-    return at.value_or(0);
+    return PromotionRankSlot(at.value_or(0));
   };
   // White promotes on b8 (Black pawn on g4), Black on g1 (White pawn on b5).
   whiteQueen[pawnAt("a1", "h8", "g4", "b8")] = CellStalemate;
