@@ -127,27 +127,19 @@ struct FourMenTables {
   static int Fourth(std::uint32_t i) { return static_cast<int>(i & 63); }
   static std::uint32_t WithFourth(std::uint32_t i, int m) { return (i & ~63u) | static_cast<std::uint32_t>(m); }
 
-  // The squares of one man on which a cell of the fold stays in the fold.
-  static constexpr Bitboard kWhiteKingKept = F == Fold::KingTriangle ? TriangleMask : ~Bitboard{0};
-  static constexpr Bitboard kThirdKept = F == Fold::ThirdOnFilesAToD ? FilesAToD : ~Bitboard{0};
-  static constexpr Bitboard kFourthKept = F == Fold::FourthOnFilesAToD ? FilesAToD : ~Bitboard{0};
+  // The White king's squares in the fold (no other man's move leaves it).
+  static constexpr Bitboard kWhiteKingKept = F == Fold::KingTriangle  ? TriangleMask
+                                             : F == Fold::KingOnFilesAToD ? FilesAToD
+                                                                          : ~Bitboard{0};
 
-  static bool InFold(std::uint32_t i) {
-    return (kWhiteKingKept >> WhiteKing(i) & 1) && (kThirdKept >> Third(i) & 1) && (kFourthKept >> Fourth(i) & 1);
-  }
+  static bool InFold(std::uint32_t i) { return kWhiteKingKept >> WhiteKing(i) & 1; }
   // The cell of the fold that stands for the placement i.
   static std::uint32_t Canonical(std::uint32_t i) {
-    int kind = 0;
-    if constexpr (F == Fold::KingTriangle) kind = SymmetryKind[WhiteKing(i)];
-    if constexpr (F == Fold::ThirdOnFilesAToD) kind = FileOf(Third(i)) > 4 ? 7 : 0;
-    if constexpr (F == Fold::FourthOnFilesAToD) kind = FileOf(Fourth(i)) > 4 ? 7 : 0;
-    return kind == 0 ? i : Image(i, kind);
+    if constexpr (F == Fold::KingTriangle) return TriangleFoldCell(i, SymmetryKind);
+    if constexpr (F == Fold::KingOnFilesAToD) return FileFoldCell(i);
+    return i;
   }
-  // Every man of i moved by the symmetry `kind`.
-  static std::uint32_t Image(std::uint32_t i, int kind) {
-    const auto& to = SquareImage[kind];
-    return FourIndex(to[i >> 18], to[i >> 12 & 63], to[i >> 6 & 63], to[i & 63]);
-  }
+  static std::uint32_t Image(std::uint32_t i, int kind) { return FourMenImage(i, kind); }
   // The other cell of the fold for the same position, or i itself.
   static std::uint32_t Twin(std::uint32_t i) {
     if constexpr (F == Fold::KingTriangle)
@@ -157,26 +149,18 @@ struct FourMenTables {
   // How many raw placements the cell i of the fold stands for.
   static std::uint32_t Weight(std::uint32_t i) {
     if constexpr (F == Fold::KingTriangle) return DiagonalMask >> WhiteKing(i) & 1 ? 4 : 8;
-    if constexpr (F == Fold::None) return (void)i, 1;
-    return (void)i, 2;
+    if constexpr (F == Fold::KingOnFilesAToD) return (void)i, 2;
+    return (void)i, 1;
   }
   // Visits the words (64 cells, the fourth man's squares) holding cells of
-  // the fold as ranges [begin, end) of word numbers.
+  // the fold as ranges [begin, end) of word numbers: 4096 words a king square.
   template <class Visit>
   static void ForEachFoldRange(Visit&& visit) {
-    if constexpr (F == Fold::KingTriangle) {
-      for (Bitboard set = TriangleMask; set; set &= set - 1) {
-        const std::uint32_t wk = static_cast<std::uint32_t>(__builtin_ctzll(set));
-        visit(wk << 12, (wk + 1) << 12);
-      }
-    } else if constexpr (F == Fold::ThirdOnFilesAToD) {
-      for (std::uint32_t w = 0; w < kCells / 64; w += 8) visit(w, w + 4);
-    } else {
-      visit(0u, kCells / 64);
+    for (Bitboard set = kWhiteKingKept; set; set &= set - 1) {
+      const std::uint32_t wk = static_cast<std::uint32_t>(__builtin_ctzll(set));
+      visit(wk << 12, (wk + 1) << 12);
     }
   }
-  // The fold's cells of one word.
-  static constexpr std::uint64_t kWordKept = kFourthKept;
 
   // The By... layouts of a bitmap in the table's own layout (word i >> 6),
   // for the words of the fold. word(w) reads a word of the source, put(w,
@@ -187,7 +171,6 @@ struct FourMenTables {
     for (std::uint32_t wk = 0; wk < 64; ++wk) {
       if (!(kWhiteKingKept >> wk & 1)) continue;
       for (std::uint32_t m3 = 0; m3 < 64; ++m3) {
-        if (!(kThirdKept >> m3 & 1)) continue;
         for (std::uint32_t bk = 0; bk < 64; ++bk) in[bk] = word(wk << 12 | bk << 6 | m3);
         Transpose64(in, out);
         for (std::uint32_t m4 = 0; m4 < 64; ++m4) put(wk << 12 | m3 << 6 | m4, out[m4]);
@@ -199,7 +182,6 @@ struct FourMenTables {
     std::uint64_t in[64], out[64];
     for (std::uint32_t bk = 0; bk < 64; ++bk)
       for (std::uint32_t m3 = 0; m3 < 64; ++m3) {
-        if (!(kThirdKept >> m3 & 1)) continue;
         for (std::uint32_t wk = 0; wk < 64; ++wk) in[wk] = kWhiteKingKept >> wk & 1 ? word(wk << 12 | bk << 6 | m3) : 0;
         Transpose64(in, out);
         for (std::uint32_t m4 = 0; m4 < 64; ++m4) put(bk << 12 | m3 << 6 | m4, out[m4]);
@@ -210,7 +192,7 @@ struct FourMenTables {
     std::uint64_t in[64], out[64];
     for (std::uint32_t kings = 0; kings < 4096; ++kings) {
       if (!(kWhiteKingKept >> (kings >> 6) & 1)) continue;
-      for (std::uint32_t m3 = 0; m3 < 64; ++m3) in[m3] = kThirdKept >> m3 & 1 ? word(kings << 6 | m3) : 0;
+      for (std::uint32_t m3 = 0; m3 < 64; ++m3) in[m3] = word(kings << 6 | m3);
       Transpose64(in, out);
       for (std::uint32_t m4 = 0; m4 < 64; ++m4) put(kings << 6 | m4, out[m4]);
     }
@@ -235,8 +217,7 @@ struct ThreeMenTables {
   static std::uint32_t WithThird(std::uint32_t i, int m) { return (i & ~63u) | static_cast<std::uint32_t>(m); }
   static std::uint32_t ByThird(std::uint32_t i) { return i >> 6; }
 
-  static constexpr Bitboard kWhiteKingKept = ~Bitboard{0}, kThirdKept = ~Bitboard{0}, kFourthKept = ~Bitboard{0};
-  static constexpr std::uint64_t kWordKept = ~std::uint64_t{0};
+  static constexpr Bitboard kWhiteKingKept = ~Bitboard{0};
   static std::uint32_t Canonical(std::uint32_t i) { return i; }
   static std::uint32_t Twin(std::uint32_t i) { return i; }
   static std::uint32_t Weight(std::uint32_t) { return 1; }

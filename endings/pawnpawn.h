@@ -6,7 +6,7 @@
 #include "endings/retro.h"
 #include "index/index.h"
 
-struct PawnPawnRules : FourMenTables<Fold::ThirdOnFilesAToD>, BlackPawnFourth {
+struct PawnPawnRules : FourMenTables<Fold::KingOnFilesAToD>, BlackPawnFourth {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = true;
   static constexpr bool kEcho = false;
@@ -31,11 +31,11 @@ struct PawnPawnTables {
 inline void SetupPawnPawn(const PawnPawnTables& tables) {
   using Rules = PawnPawnRules;
   SetupCounts counts;
-  for (int wk = 0; wk < 64; ++wk)
+  for (int wk = 0; wk < 64; ++wk) {
+    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
     for (int bk = 0; bk < 64; ++bk) {
       const bool apart = fast::Apart(wk, bk);
-      for (int wp = 0; wp < 64; ++wp) {
-        if (!(Rules::kThirdKept & Bit(wp))) continue;
+      for (int wp = 0; wp < 64; ++wp)
         for (int bp = 0; bp < 64; ++bp) {
           const std::uint32_t i = FourIndex(wk, bk, wp, bp);
           Cell& w = four::WtmTable[i];
@@ -109,7 +109,7 @@ inline void SetupPawnPawn(const PawnPawnTables& tables) {
             if (!whiteMoves && w != CellIllegal) w = CellCaptured;
           }
         }
-      }
     }
+  }
   FinishSetup(counts);
 }

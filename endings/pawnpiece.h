@@ -7,7 +7,7 @@
 #include "index/index.h"
 
 template <Man Black>
-struct PawnPieceRules : FourMenTables<Fold::ThirdOnFilesAToD>, BlackPieceFourth<Black> {
+struct PawnPieceRules : FourMenTables<Fold::KingOnFilesAToD>, BlackPieceFourth<Black> {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = false;
   static constexpr bool kEcho = false;
@@ -36,7 +36,8 @@ template <Man Black>
 void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
   using Rules = PawnPieceRules<Black>;
   SetupCounts counts;
-  for (int wk = 0; wk < 64; ++wk)
+  for (int wk = 0; wk < 64; ++wk) {
+    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
     for (int bk = 0; bk < 64; ++bk) {
       const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
       if (!fast::Apart(wk, bk)) {
@@ -44,7 +45,6 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
         continue;
       }
       for (int p = 0; p < 64; ++p) {
-        if (!(Rules::kThirdKept & Bit(p))) continue;
         const std::uint32_t row = kings | static_cast<std::uint32_t>(p) << 6;
         if (p == wk || RankOf(p) == 1) {
           BothIllegal(row, 64);
@@ -118,5 +118,6 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
         }
       }
     }
+  }
   FinishSetup(counts);
 }

@@ -6,7 +6,7 @@
 #include "index/index.h"
 
 template <Man White>
-struct PiecePawnRules : FourMenTables<Fold::FourthOnFilesAToD>, BlackPawnFourth {
+struct PiecePawnRules : FourMenTables<Fold::KingOnFilesAToD>, BlackPawnFourth {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = true;
   static constexpr bool kEcho = false;
@@ -34,7 +34,8 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
   using Rules = PiecePawnRules<White>;
   const Cell* afterCapture = White == Man::Queen ? KqkBtmCopy : KrkBtmCopy;
   SetupCounts counts;
-  for (int wk = 0; wk < 64; ++wk)
+  for (int wk = 0; wk < 64; ++wk) {
+    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
     for (int bk = 0; bk < 64; ++bk) {
       const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
       if (!fast::Apart(wk, bk)) {
@@ -51,7 +52,6 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
         // them only when it stands on one.
         const Bitboard whiteRays = fast::Attacks<White>(pc, Bit(wk));
         for (int pw = 0; pw < 64; ++pw) {
-          if (!(Rules::kFourthKept & Bit(pw))) continue;
           const std::uint32_t i = row | static_cast<std::uint32_t>(pw);
           Cell& w = four::WtmTable[i];
           Cell& b = four::BtmTable[i];
@@ -110,5 +110,6 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
         }
       }
     }
+  }
   FinishSetup(counts);
 }

@@ -29,11 +29,10 @@
 // a legal move leads into a White-to-move cell that is 0 or CellCaptured (or
 // holds a loaded depth, whose cells are tested when that depth is reached).
 //
-// Only the cells of the ending's fold are solved (see Fold). Moves of the man
-// the fold is keyed on can leave it: the White king's un-moves in a pieceless
-// ending, a pawn's captures and un-captures in a pawn ending; such a move is
-// read from the image of its target in the fold. The log's counts are
-// positions on the whole board: each cell adds its weight.
+// Only the cells of the ending's fold are solved (see Fold). A White king
+// un-move can leave it: it is read from the image of its target in the fold.
+// The log's counts are positions on the whole board: each cell adds its
+// weight.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -57,14 +56,16 @@ enum class LoopRule {
 // up and solved; every other placement has the value of its image in the
 // fold (Canonical), and a count of positions counts each cell of the fold
 // for all the placements it stands for (Weight).
+// Both folds are keyed on the White king, whose un-moves are the only moves
+// that leave them.
 //   None             nothing folded (the three-men endings)
 //   KingTriangle     pieceless: the White king on a1 b1 c1 d1 b2 c2 d2 c3 d3
 //                    d4. With the king on the long diagonal both a cell and
 //                    its mirror in that diagonal (its twin) are kept; each
 //                    stands for 4 placements, the others for 8.
-//   ThirdOnFilesAToD the White pawn (third man) on files a-d; 2 placements
-//   FourthOnFilesAToD the Black pawn (fourth man) on files a-d; 2 placements
-enum class Fold { None, KingTriangle, ThirdOnFilesAToD, FourthOnFilesAToD };
+//   KingOnFilesAToD  with pawns: the White king on files a-d (the board
+//                    mirrored left to right); 2 placements each
+enum class Fold { None, KingTriangle, KingOnFilesAToD };
 
 namespace retro {
 
@@ -145,16 +146,18 @@ class EightCells {
 // The cells of a table holding a depth or CellMated before the passes, by value.
 class CellsByValue {
  public:
-  // `kept` marks the cells of `table` that hold a depth or CellMated.
-  void Collect(const Cell* table, const CellBits& kept, std::uint32_t cells) {
+  // forEachKept(visit) visits the cells of `table` that hold a depth or
+  // CellMated.
+  template <class ForEachKept>
+  void Collect(const Cell* table, ForEachKept&& forEachKept) {
     std::uint32_t count[256] = {};
-    kept.ForEach(cells, [&](std::uint32_t i) { ++count[table[i]]; });
+    forEachKept([&](std::uint32_t i) { ++count[table[i]]; });
     start_[0] = 0;
     for (int v = 0; v < 256; ++v) start_[v + 1] = start_[v] + count[v];
     cells_.resize(start_[256]);
     std::uint32_t fill[256];
     std::copy(start_, start_ + 256, fill);
-    kept.ForEach(cells, [&](std::uint32_t i) { cells_[fill[table[i]]++] = i; });
+    forEachKept([&](std::uint32_t i) { cells_[fill[table[i]]++] = i; });
     deepest_ = 0;
     for (int v = CellMaxDepth; v >= 1; --v)
       if (start_[v + 1] > start_[v]) {
@@ -220,12 +223,11 @@ class RetrogradeCycle {
     PhaseTimer timer(CurrentPhases.prepare);
     Cell* const wtm = Rules::Wtm();
     Cell* const btm = Rules::Btm();
-    constexpr std::uint32_t cells = Rules::kCells;
     using retro::LostByBlack;
     using retro::WonByWhite;
     for (retro::CellBits* bits : {&WonByWhite, &LostByBlack, &retro::NotWonByKing, &retro::OpenByKing, &retro::NotWon,
                                   &retro::Open, &retro::ZeroByWhiteKing, &retro::ZeroByThird})
-      bits->Clear(cells);
+      ClearFold(*bits);
     // The bitmaps in the table's own layout, 64 cells a word; then the
     // others transposed from them. Meanwhile WonByWhite holds the zero cells,
     // LostByBlack and ZeroByWhiteKing the cells holding a depth or a mate.
@@ -243,12 +245,11 @@ class RetrogradeCycle {
           keptWhite |= loaded << shift;
           keptBlack |= (b.Depths() | b.Equal(CellMated)) << shift;
         }
-        constexpr std::uint64_t kept = Rules::kWordKept;
-        retro::NotWon.SetWord(row, notWon & kept);
-        retro::Open.SetWord(row, open & kept);
-        WonByWhite.SetWord(row, zero & kept);
-        LostByBlack.SetWord(row, keptBlack & kept);
-        retro::ZeroByWhiteKing.SetWord(row, keptWhite & kept);
+        retro::NotWon.SetWord(row, notWon);
+        retro::Open.SetWord(row, open);
+        WonByWhite.SetWord(row, zero);
+        LostByBlack.SetWord(row, keptBlack);
+        retro::ZeroByWhiteKing.SetWord(row, keptWhite);
       }
     });
     // A Black-to-move cell with a move into a CellCaptured cell (taking
@@ -260,20 +261,21 @@ class RetrogradeCycle {
         for (int part = 0; part < 8; ++part)
           captured |= retro::EightCells(wtm + row * 64 + static_cast<std::uint32_t>(part) * 8).Equal(CellCaptured)
                       << (part * 8);
-        for (captured &= Rules::kWordKept; captured; captured &= captured - 1) {
+        for (; captured; captured &= captured - 1) {
           const std::uint32_t w = row * 64 + static_cast<std::uint32_t>(__builtin_ctzll(captured));
           const int wk = Rules::WhiteKing(w), bk = Rules::BlackKing(w);
           for (Bitboard kings = fast::King[bk] & ~fast::KingZone[wk]; kings; kings &= kings - 1)
             retro::Open.Reset(Rules::WithBlackKing(w, __builtin_ctzll(kings)));
           if constexpr (Rules::kHasBlackMan)
             for (Bitboard men = Rules::BlackManUnmoves(w); men; men &= men - 1)
-              retro::Open.Reset(Rules::Canonical(Rules::WithFourth(w, __builtin_ctzll(men))));
+              retro::Open.Reset(Rules::WithFourth(w, __builtin_ctzll(men)));
         }
       }
     });
-    setupBtm_.Collect(btm, LostByBlack, cells);
-    if constexpr (Rules::kLoadedWtmDepths) setupWtm_.Collect(wtm, retro::ZeroByWhiteKing, cells);
-    LostByBlack.Clear(cells);
+    setupBtm_.Collect(btm, [](auto visit) { ForEachInFold(LostByBlack, visit); });
+    if constexpr (Rules::kLoadedWtmDepths)
+      setupWtm_.Collect(wtm, [](auto visit) { ForEachInFold(retro::ZeroByWhiteKing, visit); });
+    ClearFold(LostByBlack);
     Rules::ByBlackKingOf([](std::uint32_t w) { return retro::NotWon.Word(w); },
                          [](std::uint32_t w, std::uint64_t v) { retro::NotWonByKing.SetWord(w, v); });
     Rules::ByBlackKingOf([](std::uint32_t w) { return retro::Open.Word(w); },
@@ -310,7 +312,7 @@ class RetrogradeCycle {
         if (twin != w && wtm[twin] == 0) winOne(twin);
       }
     };
-    // A predecessor outside the fold stands for its image in the fold.
+    // A king un-move out of the fold stands for its image in the fold.
     auto winImage = [&](std::uint32_t raw) {
       const std::uint32_t w = Rules::Canonical(raw);
       if (wtm[w] == 0) win(w);
@@ -324,17 +326,9 @@ class RetrogradeCycle {
       if constexpr (Rules::kWhiteKingKept != ~Bitboard{0})
         for (Bitboard out = steps & ~Rules::kWhiteKingKept; out; out &= out - 1)
           winImage(Rules::WithWhiteKing(b, __builtin_ctzll(out)));
-      if constexpr (Rules::kThirdKept == ~Bitboard{0}) {
-        Bitboard thirds = retro::ZeroByThird.Word(Rules::ByThird(b));
-        if (thirds) thirds &= Rules::ThirdUnmoves(b);
-        for (; thirds; thirds &= thirds - 1) win(Rules::WithThird(b, __builtin_ctzll(thirds)));
-      } else {
-        const Bitboard unmoves = Rules::ThirdUnmoves(b);
-        for (Bitboard thirds = retro::ZeroByThird.Word(Rules::ByThird(b)) & unmoves; thirds; thirds &= thirds - 1)
-          win(Rules::WithThird(b, __builtin_ctzll(thirds)));
-        for (Bitboard out = unmoves & ~Rules::kThirdKept; out; out &= out - 1)
-          winImage(Rules::WithThird(b, __builtin_ctzll(out)));
-      }
+      Bitboard thirds = retro::ZeroByThird.Word(Rules::ByThird(b));
+      if (thirds) thirds &= Rules::ThirdUnmoves(b);
+      for (; thirds; thirds &= thirds - 1) win(Rules::WithThird(b, __builtin_ctzll(thirds)));
       if constexpr (Rules::kWhiteFourth) {
         for (Bitboard fourths = Rules::FourthUnmoves(b); fourths; fourths &= fourths - 1) {
           const std::uint32_t w = Rules::WithFourth(b, __builtin_ctzll(fourths));
@@ -389,19 +383,9 @@ class RetrogradeCycle {
         kings &= kings - 1;
       }
       if constexpr (Rules::kHasBlackMan) {
-        if constexpr (Rules::kFourthKept == ~Bitboard{0}) {
-          Bitboard men = retro::Open.Word(w >> 6);
-          if (men) men &= Rules::BlackManUnmoves(w);
-          for (; men; men &= men - 1) test(Rules::WithFourth(w, __builtin_ctzll(men)));
-        } else {
-          const Bitboard unmoves = Rules::BlackManUnmoves(w);
-          for (Bitboard men = retro::Open.Word(w >> 6) & unmoves; men; men &= men - 1)
-            test(Rules::WithFourth(w, __builtin_ctzll(men)));
-          for (Bitboard out = unmoves & ~Rules::kFourthKept; out; out &= out - 1) {
-            const std::uint32_t b = Rules::Canonical(Rules::WithFourth(w, __builtin_ctzll(out)));
-            if (retro::Open.Test(b)) test(b);
-          }
-        }
+        Bitboard men = retro::Open.Word(w >> 6);
+        if (men) men &= Rules::BlackManUnmoves(w);
+        for (; men; men &= men - 1) test(Rules::WithFourth(w, __builtin_ctzll(men)));
       }
     };
     ForEachInFold(retro::WonByWhite, predecessors);
@@ -428,20 +412,12 @@ class RetrogradeCycle {
 
   // Whether the Black-to-move cell b has a move into a cell not yet won: a
   // king step (the 64 Black king squares of b share a word) or a move of
-  // Black's man (the 64 squares of the fourth man share a word; a move out
-  // of the fold is read from its image).
+  // Black's man (the 64 squares of the fourth man share a word).
   static bool HasEscape(std::uint32_t b) {
     if (retro::NotWonByKing.Word(Rules::ByBlackKing(b)) & fast::King[Rules::BlackKing(b)]) return true;
     if constexpr (Rules::kHasBlackMan) {
       const std::uint64_t notWon = retro::NotWon.Word(b >> 6);
-      if constexpr (Rules::kFourthKept == ~Bitboard{0}) {
-        return notWon && (notWon & Rules::BlackManMoves(b));
-      } else {
-        const Bitboard moves = Rules::BlackManMoves(b);
-        if (notWon & moves) return true;
-        for (Bitboard out = moves & ~Rules::kFourthKept; out; out &= out - 1)
-          if (retro::NotWon.Test(Rules::Canonical(Rules::WithFourth(b, __builtin_ctzll(out))))) return true;
-      }
+      return notWon && (notWon & Rules::BlackManMoves(b));
     }
     return false;
   }

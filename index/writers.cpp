@@ -116,20 +116,23 @@ void WriteKpkFiles(const std::string& name) {
 }
 
 // Folds the four-men raw tables of a pawn ending; the pawn is the third man
-// (White pawn) or the fourth (Black pawn).
+// (White pawn) or the fourth (Black pawn). The generator solved the cells
+// with the White king on files a-d: the others are read from their mirror
+// images (FileFoldCell).
 void FoldPawnTables(bool pawnIsThird) {
   std::uint8_t row[2][64];
   ForEachPawnPlacement([&](int wk, int bk, int pair, int slot, int pawn) {
     const Cell* wtm;
     const Cell* btm;
-    if (pawnIsThird) {
+    if (pawnIsThird && FileOf(wk) <= 4) {
       std::uint32_t raw = FourIndex(wk, bk, pawn, 0);
       wtm = four::WtmTable + raw;
       btm = four::BtmTable + raw;
     } else {
       for (int o = 0; o < 64; ++o) {
-        row[0][o] = four::WtmTable[FourIndex(wk, bk, o, pawn)];
-        row[1][o] = four::BtmTable[FourIndex(wk, bk, o, pawn)];
+        const std::uint32_t raw = FileFoldCell(pawnIsThird ? FourIndex(wk, bk, pawn, o) : FourIndex(wk, bk, o, pawn));
+        row[0][o] = four::WtmTable[raw];
+        row[1][o] = four::BtmTable[raw];
       }
       wtm = row[0];
       btm = row[1];

@@ -7,8 +7,6 @@ Cell WtmTable[kThreeMenCells];
 Cell BtmTable[kThreeMenCells];
 }  // namespace three
 namespace four {
-// Aligned to 2 MiB so that the kernel may back them with huge pages: the
-// passes jump across the whole table, and fewer pages mean fewer TLB misses.
 alignas(1 << 21) Cell WtmTable[kFourMenCells];
 alignas(1 << 21) Cell BtmTable[kFourMenCells];
 }  // namespace four
@@ -29,8 +27,9 @@ void AdviseHugePages(void* start, std::size_t bytes) {
 #endif
 }
 
-void PrepareCellTables() {
-  AdviseHugePages(four::WtmTable, sizeof four::WtmTable);
-  AdviseHugePages(four::BtmTable, sizeof four::BtmTable);
-  AdviseHugePages(ScratchWords, sizeof ScratchWords);
-}
+// The bitmaps of the passes in the scratch storage are read and written at
+// random: huge pages spare TLB misses there. The raw tables are not
+// advised: the cells solved (the White king on the triangle or on files
+// a-d) fill only every other 1 MiB of them, and a huge page would make the
+// rest resident too.
+void PrepareCellTables() { AdviseHugePages(ScratchWords, sizeof ScratchWords); }

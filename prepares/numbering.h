@@ -40,6 +40,23 @@ inline constexpr auto SquareImage = [] {
 
 // TriangleSlot[a1] = 0 ... TriangleSlot[d4] = 9, NoIndex elsewhere.
 extern std::int32_t TriangleSlot[64];
+// A four-men raw index (wk << 18 | bk << 12 | m3 << 6 | m4) with every man
+// moved by the symmetry `kind`.
+inline std::uint32_t FourMenImage(std::uint32_t i, int kind) {
+  const auto& to = SquareImage[kind];
+  return static_cast<std::uint32_t>(to[i >> 18] << 18 | to[i >> 12 & 63] << 12 | to[i >> 6 & 63] << 6 | to[i & 63]);
+}
+// The folds the generator solves four-men endings in, keyed on the White
+// king: a raw placement stands for the cell of the fold given here.
+// Pieceless: the king on the triangle (with the king on the long diagonal
+// the placement and its mirror in that diagonal are both cells of the fold).
+inline std::uint32_t TriangleFoldCell(std::uint32_t i, const std::int32_t* symmetryKind) {
+  const int kind = symmetryKind[i >> 18];
+  return kind == 0 ? i : FourMenImage(i, kind);
+}
+// With pawns: the king on files a-d.
+inline std::uint32_t FileFoldCell(std::uint32_t i) { return (i >> 18 & 7) > 3 ? FourMenImage(i, 7) : i; }
+
 // PiecelessKingPair[TriangleSlot[wk]][bk]: 1..462 or NoIndex.
 extern std::int32_t PiecelessKingPair[10][64];
 // PawnKingPair[wk][bk]: 1..3612 or NoIndex.

@@ -27,8 +27,7 @@ Fold current = Fold::None;
 std::uint32_t InFold(std::uint32_t i) {
   switch (current) {
     case Fold::KingTriangle: return FourMenTables<Fold::KingTriangle>::Canonical(i);
-    case Fold::ThirdOnFilesAToD: return FourMenTables<Fold::ThirdOnFilesAToD>::Canonical(i);
-    case Fold::FourthOnFilesAToD: return FourMenTables<Fold::FourthOnFilesAToD>::Canonical(i);
+    case Fold::KingOnFilesAToD: return FourMenTables<Fold::KingOnFilesAToD>::Canonical(i);
     case Fold::None: break;
   }
   return i;
@@ -135,7 +134,7 @@ TEST_F(FourMen, WhitePawnAgainstAPiece) {
     queen[Pieceless(c.wk, c.bk, c.p, c.x)] = c.queen;
     rook[Pieceless(c.wk, c.bk, c.p, c.x)] = c.rook;
   }
-  current = Fold::ThirdOnFilesAToD;
+  current = Fold::KingOnFilesAToD;
   Quietly([&] { SetupPawnPiece<Man::Rook>(queen.data(), rook.data()); });
   for (auto c : promotions) {
     EXPECT_EQ(Btm(c.wk, c.bk, c.p, c.x), c.expected) << c.p;
@@ -162,7 +161,7 @@ TEST_F(FourMen, WhitePawnAgainstAPiece) {
   EXPECT_EQ(Wtm("d3", "f4", "b2", "a3"), 0) << "b2-b3 blocks the check";
 
   std::vector<Cell> none(kPiecelessFileCells, 0);
-  current = Fold::ThirdOnFilesAToD;
+  current = Fold::KingOnFilesAToD;
   Quietly([&] { SetupPawnPiece<Man::Knight>(none.data(), none.data()); });
   EXPECT_EQ(Wtm("a1", "c1", "a2", "c2"), CellCaptured) << "the knight checks, the pawn boxes the king in";
   EXPECT_EQ(Wtm("a1", "c1", "a2", "b3"), 0) << "the pawn takes the knight";
@@ -182,7 +181,7 @@ TEST_F(FourMen, PieceAgainstABlackPawn) {
     queen[Pieceless(c.wk, c.bk, c.pc, c.pw)] = c.queen;
     knight[Pieceless(c.wk, c.bk, c.pc, c.pw)] = c.knight;
   }
-  current = Fold::FourthOnFilesAToD;
+  current = Fold::KingOnFilesAToD;
   Quietly([&] { SetupPiecePawn<Man::Rook>(queen.data(), knight.data()); });
   for (auto c : promotions) {
     EXPECT_EQ(Wtm(c.wk, c.bk, c.pc, c.pw), c.expected) << c.pw;
@@ -218,7 +217,7 @@ TEST_F(FourMen, PawnAgainstPawn) {
   blackKnight[pawnAt("a3", "h8", "b5", "g1")] = 20;
   blackQueen[pawnAt("a3", "h8", "b5", "f1")] = 12;
   blackKnight[pawnAt("a3", "h8", "b5", "f1")] = 0;
-  current = Fold::ThirdOnFilesAToD;
+  current = Fold::KingOnFilesAToD;
   Quietly([&] { SetupPawnPawn({whiteQueen.data(), whiteRook.data(), blackQueen.data(), blackKnight.data()}); });
   EXPECT_EQ(Btm("a1", "h8", "b8", "g4"), 9);
   EXPECT_EQ(Btm("a1", "h8", "c8", "g4"), CellMated);

@@ -99,8 +99,7 @@ void CheckFold(const std::vector<int>& kinds) {
 
 TEST_F(Numbering, Folds) {
   CheckFold<FourMenTables<Fold::KingTriangle>>({0, 1, 2, 3, 4, 5, 6, 7});
-  CheckFold<FourMenTables<Fold::ThirdOnFilesAToD>>({0, 7});
-  CheckFold<FourMenTables<Fold::FourthOnFilesAToD>>({0, 7});
+  CheckFold<FourMenTables<Fold::KingOnFilesAToD>>({0, 7});
   // b2 is on the long diagonal: the cell and its mirror in it are both kept.
   using Triangle = FourMenTables<Fold::KingTriangle>;
   const std::uint32_t onDiagonal = FourIndex(Bit("b2"), Bit("g3"), Bit("a1"), Bit("c4"));
