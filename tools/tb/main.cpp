@@ -4,6 +4,7 @@
 //   stats  [--tables DIR] [--out DIR] [ENDING...]
 //   verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]
 //   check  [--tables DIR] [--threads N] [ENDING...]
+//   serve  [--tables DIR] [--bind ADDR:PORT] [--threads N]
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,9 @@
 #ifdef QUORVANE_HAVE_GAVIOTA
 #include "tools/tb/gaviota.h"
 #endif
+#ifdef QUORVANE_HAVE_SERVE
+#include "tools/tb/serve.h"
+#endif
 
 namespace {
 
@@ -34,6 +38,7 @@ int Usage() {
                "       quorvane-tb stats [--tables DIR] [--out DIR] [ENDING...]\n"
                "       quorvane-tb verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]\n"
                "       quorvane-tb check [--tables DIR] [--threads N] [ENDING...]\n"
+               "       quorvane-tb serve [--tables DIR] [--bind ADDR:PORT] [--threads N]\n"
                "The tables are read from DIR (default: the working folder).\n");
   return 2;
 }
@@ -216,6 +221,15 @@ int main(int argc, char** argv) {
     if (command == "stats") return Stats(o);
     if (command == "check") return Check(o);
     if (command == "verify") return Verify(o);
+    if (command == "serve") {
+#ifdef QUORVANE_HAVE_SERVE
+      if (!o.args.empty()) return Usage();
+      return Serve(o);
+#else
+      std::fprintf(stderr, "quorvane-tb: built without serve (it needs libcpp-httplib-dev and nlohmann-json3-dev)\n");
+      return 3;
+#endif
+    }
   } catch (const ProbeError& error) {
     std::fprintf(stderr, "quorvane-tb: %s\n", error.what());
     return 1;

@@ -7,7 +7,7 @@
 
 namespace qtb {
 
-bool ParseThreads(const std::string& text, int& threads) {
+bool ParseThreads(const std::string& text, int& threads, unsigned cap) {
   unsigned long long n = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, n);
@@ -15,17 +15,24 @@ bool ParseThreads(const std::string& text, int& threads) {
     std::fprintf(stderr, "quorvane-tb: --threads needs a whole number of 1 or more, not \"%s\"\n", text.c_str());
     return false;
   }
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  if (n > hardware) {
-    std::fprintf(stderr, "quorvane-tb: --threads %s is more than the %u hardware threads; using %u\n", text.c_str(),
-                 hardware, hardware);
-    n = hardware;
+  if (cap == 0) {
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    if (n > hardware) {
+      std::fprintf(stderr, "quorvane-tb: --threads %s is more than the %u hardware threads; using %u\n", text.c_str(),
+                   hardware, hardware);
+      n = hardware;
+    }
+  } else if (n > cap) {
+    std::fprintf(stderr, "quorvane-tb: --threads %s is more than %u; using %u\n", text.c_str(), cap, cap);
+    n = cap;
   }
   threads = static_cast<int>(n);
   return true;
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
+  const bool serve = argc > 1 && std::string(argv[1]) == "serve";
+  if (serve) o.threads = kServeThreads;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -37,6 +44,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (!value(o.tables)) return false;
     } else if (a == "--out") {
       if (!value(o.out)) return false;
+    } else if (a == "--bind") {
+      if (!value(o.bind)) return false;
     } else if (a == "--gaviota") {
       if (!value(o.gaviota)) return false;
     } else if (a == "--exact") {
@@ -44,7 +53,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--threads") {
       std::string n;
       if (!value(n)) return false;
-      if (!ParseThreads(n, o.threads)) return false;
+      if (!ParseThreads(n, o.threads, serve ? kMaxServeThreads : 0)) return false;
     } else if (a.rfind("--", 0) == 0) {
       return false;
     } else {

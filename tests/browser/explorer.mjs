@@ -1,0 +1,131 @@
+// The web explorer in a real headless Chromium: loads a known position,
+// reads the result and the moves, hovers and clicks a move, goes back, opens
+// the mainline, and saves screenshots of a laptop and a phone window.
+//   node explorer.mjs QUORVANE_TB TABLES ARTIFACTS
+// Exits 77 (skipped) when chromium or playwright-core is absent.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+
+const [tb, tables, artifacts] = process.argv.slice(2);
+
+function skip(why) {
+  console.log("SKIPPED: " + why);
+  process.exit(77);
+}
+
+let chromium;
+try {
+  ({ chromium } = await import("playwright-core"));
+} catch {
+  skip("playwright-core is not installed (npm ci)");
+}
+let executablePath = process.env.CHROMIUM;
+if (!executablePath) {
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try {
+      executablePath = execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim();
+      if (executablePath) break;
+    } catch { /* next */ }
+  }
+}
+if (!executablePath) skip("no chromium on PATH (apt-get install chromium)");
+
+let failures = 0;
+function check(what, ok, detail = "") {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}${ok ? "" : "  " + detail}`);
+  if (!ok) failures += 1;
+}
+
+const server = spawn(tb, ["serve", "--tables", tables, "--bind", "127.0.0.1:0"],
+                     { stdio: ["ignore", "ignore", "pipe"] });
+const base = await new Promise((resolve, reject) => {
+  let text = "";
+  server.stderr.on("data", (chunk) => {
+    text += chunk;
+    const match = text.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+    if (match) resolve(`http://127.0.0.1:${match[1]}`);
+  });
+  server.on("exit", (code) => reject(new Error(`the server ended with ${code}: ${text}`)));
+});
+
+mkdirSync(artifacts, { recursive: true });
+const browser = await chromium.launch({
+  executablePath,
+  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync"],
+});
+try {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  const shown = (fen) => page.waitForFunction((f) => document.body.dataset.shown === f, fen);
+
+  const start = "8/8/8/8/8/2k5/8/K6Q w - - 0 1";
+  await page.goto(`${base}/?fen=${start.replaceAll(" ", "_")}`);
+  await shown(start);
+  check("the result in words", (await page.textContent("#result")) === "White mates in 6",
+        await page.textContent("#result"));
+  const winning = page.locator('#moves .group[data-group="win"] .move');
+  check("winning moves listed", (await winning.count()) > 0);
+  check("the best move first with its badge",
+        (await winning.first().textContent()) === "Qe4mate in 6", await winning.first().textContent());
+  check("no losing moves in a queen ending", await page.locator('#moves .group[data-group="loss"]').isHidden());
+  check("the board shows the pieces", (await page.locator("#board .piece").count()) === 3);
+
+  await winning.first().hover();
+  check("hover marks the move's squares", (await page.locator("#board .marker-square").count()) === 2);
+
+  const after = "8/8/8/8/4Q3/2k5/8/K7 b - - 0 1";
+  await winning.first().click();
+  await shown(after);
+  check("a click plays the move into the URL", page.url().endsWith("?fen=8/8/8/8/4Q3/2k5/8/K7_b_-_-_0_1"), page.url());
+  check("the new result", (await page.textContent("#result")) === "White mates in 5", await page.textContent("#result"));
+  check("Black's moves are all losing",
+        (await page.locator('#moves .group[data-group="loss"] .move').count()) > 0 &&
+        await page.locator('#moves .group[data-group="win"]').isHidden());
+
+  await page.click("#back");
+  await shown(start);
+  check("back returns to the first position", (await page.textContent("#result")) === "White mates in 6");
+  await page.click("#forward");
+  await shown(after);
+  check("forward plays it again", page.url().includes("4Q3"));
+
+  await page.click("#show-mainline");
+  await page.waitForSelector("#mainline li");
+  check("the mainline", (await page.locator("#mainline li").count()) === 10,
+        String(await page.locator("#mainline li").count()));
+
+  await page.fill("#fen", "8/8/8/3k4/8/8/8/K7 w - - 0 1");
+  await page.press("#fen", "Enter");
+  await shown("8/8/8/3k4/8/8/8/K7 w - - 0 1");
+  check("a draw in words", (await page.textContent("#result")) === "Draw: insufficient material");
+
+  await page.click("#side");
+  await shown("8/8/8/3k4/8/8/8/K7 b - - 0 1");
+  check("the side-to-move switch", page.url().includes("K7_b"), page.url());
+
+  await page.fill("#fen", "8/8/8/8/8/8/8/Kk6 w - - 0 1");
+  await page.press("#fen", "Enter");
+  await shown("8/8/8/8/8/8/8/Kk6 w - - 0 1");
+  check("an illegal position says so", (await page.textContent("#result")) === "illegal position");
+
+  await page.goto(`${base}/?fen=${start.replaceAll(" ", "_")}`);
+  await shown(start);
+  await page.click("#flip");
+  await page.screenshot({ path: join(artifacts, "explorer-laptop.png"), fullPage: true });
+  check("no script errors", errors.length === 0, errors.join("; "));
+
+  const phone = await browser.newPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true });
+  await phone.goto(`${base}/?fen=${start.replaceAll(" ", "_")}`);
+  await phone.waitForFunction((f) => document.body.dataset.shown === f, start);
+  const width = await phone.evaluate(() => document.documentElement.scrollWidth);
+  check("the phone page does not scroll sideways", width <= 390, String(width));
+  await phone.screenshot({ path: join(artifacts, "explorer-phone.png"), fullPage: true });
+} finally {
+  await browser.close();
+  server.kill("SIGTERM");
+}
+console.log(failures === 0 ? "all checks passed" : `${failures} checks failed`);
+process.exit(failures === 0 ? 0 : 1);

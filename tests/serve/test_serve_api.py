@@ -1,0 +1,197 @@
+"""quorvane-tb serve, tested as a client meets it: a server on a free
+loopback port, plain HTTP requests, JSON answers in the shape of the lichess
+tablebase API."""
+import http.client
+import json
+import os
+import re
+import signal
+import subprocess
+
+import pytest
+
+TB = os.environ.get("QUORVANE_TB")
+TABLES = os.environ.get("QUORVANE_RUN_DIR")
+
+
+@pytest.fixture(scope="module")
+def server():
+    if not TB or not TABLES:
+        pytest.skip("QUORVANE_TB and QUORVANE_RUN_DIR name the command and the tables")
+    proc = subprocess.Popen([TB, "serve", "--tables", TABLES, "--bind", "127.0.0.1:0", "--threads", "2"],
+                            stderr=subprocess.PIPE, text=True)
+    first = proc.stderr.readline()
+    match = re.search(r"http://127\.0\.0\.1:(\d+)/", first)
+    assert match, first
+    info = {"port": int(match.group(1)), "proc": proc}
+    yield info
+    proc.send_signal(signal.SIGTERM)
+    rest = proc.stderr.read()
+    assert proc.wait(timeout=10) == 0
+    info["log"] = rest
+    assert rest.rstrip().endswith("quorvane-tb: stopped")
+    # One line per request: method, path, status, microseconds.
+    assert re.search(r"^GET /standard 200 \d+ us$", rest, re.M), rest[:2000]
+    assert re.search(r"^POST /standard 405 \d+ us$", rest, re.M), rest[:2000]
+
+
+def request(server, method, path, body=None, headers=None):
+    conn = http.client.HTTPConnection("127.0.0.1", server["port"], timeout=10)
+    conn.request(method, path, body=body, headers=headers or {})
+    response = conn.getresponse()
+    data = response.read()
+    conn.close()
+    return response.status, response.getheader("Content-Type"), data
+
+
+def get(server, path):
+    status, kind, data = request(server, "GET", path)
+    assert kind.startswith("application/json"), (path, kind)
+    return status, json.loads(data)
+
+
+def standard(server, fen):
+    return get(server, "/standard?fen=" + fen.replace(" ", "_"))
+
+
+def mover_key(move):
+    """The order a mover wants: quickest mate, draws, unknown, longest loss."""
+    if move["category"] == "loss":
+        return (0, abs(move["dtm"]))
+    if move["category"] == "draw":
+        return (1, 0)
+    if move["category"] == "unknown":
+        return (2, 0)
+    return (3, -move["dtm"])
+
+
+def test_a_known_win_and_its_moves_best_first(server):
+    status, answer = standard(server, "8/8/8/8/8/2k5/8/K6Q w - - 0 1")
+    assert status == 200
+    assert answer["category"] == "win" and answer["dtm"] == 11 and answer["mate_in"] == 6
+    assert answer["description"] == "White mates in 6" and answer["ending"] == "KQK"
+    assert answer["dtz"] is None and answer["precise_dtz"] is None
+    assert not answer["checkmate"] and not answer["stalemate"] and not answer["insufficient_material"]
+    moves = answer["moves"]
+    assert len(moves) == 2 + 20  # king a1: a2 b1 (b2 touches the Black king); queen h1: 20 squares
+    best = moves[0]
+    assert best["category"] == "loss" and best["dtm"] == -10  # mate in 6: the other side loses in 10 plies
+    assert [mover_key(m) for m in moves] == sorted(mover_key(m) for m in moves)
+    assert {m["uci"] for m in moves} >= {"h1e4", "a1b1", "h1h8"} and "a1b2" not in {m["uci"] for m in moves}
+    assert next(m for m in moves if m["uci"] == "h1h8")["san"] == "Qh8+"
+    assert all(not m["zeroing"] for m in moves)
+    # Spaces or underscores, the same answer.
+    assert get(server, "/standard?fen=8/8/8/8/8/2k5/8/K6Q%20w%20-%20-%200%201") == (status, answer)
+
+
+def test_the_mainline_mates(server):
+    status, answer = get(server, "/standard/mainline?fen=8/8/8/8/8/2k5/8/K6Q_w_-_-_0_1")
+    assert status == 200 and answer["winner"] == "w" and answer["dtm"] == 11
+    line = answer["mainline"]
+    assert len(line) == 11
+    assert [ply["dtm"] for ply in line] == [-10, 9, -8, 7, -6, 5, -4, 3, -2, 1, 0]
+    assert line[-1]["san"].endswith("#")
+    status, drawn = get(server, "/standard/mainline?fen=8/8/8/3k4/8/8/8/K7_w")
+    assert status == 200 and drawn["mainline"] == [] and drawn["winner"] is None
+
+
+@pytest.mark.parametrize("fen, category, dtm, flags, description", [
+    ("8/8/8/3k4/8/8/8/K7 w - - 0 1", "draw", 0, {"insufficient_material"}, "Draw: insufficient material"),
+    ("4k3/8/8/8/8/8/r7/4K2R w - - 0 1", "draw", 0, set(), "Draw: neither side can force mate"),
+    ("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "draw", 0, {"stalemate"}, "Draw: stalemate"),
+    ("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "loss", 0, {"checkmate"}, "Black is checkmated"),
+    # KQK with the colours swapped: Black's queen, Black to move.
+    ("k6q/8/2K5/8/8/8/8/8 b - - 0 1", "win", 11, set(), "Black mates in 6"),
+    ("k7/8/2K5/4q3/8/8/8/8 w - - 0 1", "loss", -10, set(), "Black mates in 5"),
+])
+def test_positions_decided_without_a_search(server, fen, category, dtm, flags, description):
+    status, answer = standard(server, fen)
+    assert status == 200
+    assert (answer["category"], answer["dtm"], answer["description"]) == (category, dtm, description)
+    for flag in ("checkmate", "stalemate", "insufficient_material"):
+        assert answer[flag] == (flag in flags), flag
+    if flags & {"checkmate", "stalemate"}:
+        assert answer["moves"] == []
+
+
+def test_a_move_into_mate_and_a_capture(server):
+    status, answer = standard(server, "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1")
+    assert status == 200
+    mates = [m for m in answer["moves"] if m["checkmate"]]
+    assert mates and all(m["category"] == "loss" and m["dtm"] == 0 and m["san"].endswith("#") for m in mates)
+    assert answer["moves"][0]["checkmate"]
+    status, answer = standard(server, "8/8/8/8/8/k7/3b4/K1Q5 b - - 0 1")
+    capture = next(m for m in answer["moves"] if m["uci"] == "d2c1")
+    assert capture["san"] == "Bxc1" and capture["zeroing"] and capture["insufficient_material"]
+    assert capture["category"] == "draw"
+
+
+def test_unknown_where_the_twin_table_is_absent(server):
+    # KQKB is built, its twin KBKQ is not: Black's chances are unknown.
+    status, answer = standard(server, "8/8/8/8/8/k7/3b4/K1Q5 b - - 0 1")
+    assert status == 200
+    assert answer["category"] == "unknown" and answer["dtm"] is None and answer["missing"] == "KBKQ"
+    assert answer["description"] == "Unknown: KBKQ not found"
+
+
+@pytest.mark.parametrize("path, status, words", [
+    ("/standard?fen=8/8/8/8/8/8/8/8_w", 400, "one king each"),
+    ("/standard?fen=8/8/8/8/8/8/8/K7k_w", 400, "malformed FEN"),
+    ("/standard?fen=", 400, "missing"),
+    ("/standard", 400, "missing"),
+    ("/standard?fen=8/8/8/8/8/8/8/Kk6_w", 400, "illegal position"),
+    ("/standard?fen=k7/8/8/8/8/8/8/K6Q_w", 400, "illegal position"),
+    ("/standard?fen=8/8/8/8/8/8/4k3/KQQ5_w", 404, "KQQK"),
+    ("/standard?fen=8/8/8/8/8/8/4k3/KQQR4_w", 404, "more than four men"),
+    ("/standard?fen=4k3/8/8/8/8/8/8/4K2R_w_K_-_0_1", 404, "castling"),
+    ("/standard/mainline?fen=xyz", 400, "malformed FEN"),
+    ("/nothing", 404, "not found"),
+])
+def test_errors_are_json_with_a_message(server, path, status, words):
+    got, answer = get(server, path)
+    assert got == status, answer
+    assert words in answer["error"], answer
+
+
+def test_other_methods_and_sizes(server):
+    status, kind, data = request(server, "POST", "/standard", body="fen=x",
+                                 headers={"Content-Type": "application/x-www-form-urlencoded"})
+    assert status == 405 and "error" in json.loads(data)
+    for method in ("PUT", "DELETE", "PATCH"):
+        assert request(server, method, "/standard?fen=x")[0] == 405
+    status, kind, data = request(server, "POST", "/standard", body="x" * 100000,
+                                 headers={"Content-Type": "text/plain"})
+    assert status == 413
+    status, kind, data = request(server, "GET", "/standard?fen=" + "8" * 9000)
+    assert status == 414
+
+
+@pytest.mark.parametrize("path", [
+    "/../../../../etc/passwd",
+    "/%2e%2e/%2e%2e/%2e%2e/etc/passwd",
+    "/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd",
+    "//etc/passwd",
+    "/etc/passwd",
+    "/KQK.FTW",
+    "/" + (TABLES or "").lstrip("/") + "/KQK.FTW",
+    "/cm-chessboard/../../../../etc/passwd",
+    "/cm-chessboard/%2e%2e/package.json",
+    "/explorer.js/../../KQK.FTW",
+])
+def test_no_file_of_the_disk_is_reachable(server, path):
+    status, kind, data = request(server, "GET", path)
+    assert status == 404, (path, status)
+    assert b"root:" not in data and len(data) < 200
+
+
+def test_the_page_and_its_board_are_embedded(server):
+    status, kind, data = request(server, "GET", "/")
+    assert status == 200 and kind.startswith("text/html") and b"explorer.js" in data
+    status, kind, data = request(server, "GET", "/explorer.js")
+    assert status == 200 and kind.startswith("text/javascript")
+    status, kind, data = request(server, "GET", "/cm-chessboard/src/Chessboard.js")
+    if status == 404:
+        pytest.skip("this build lacks cm-chessboard (npm ci)")
+    assert status == 200 and b"export class Chessboard" in data
+    status, kind, data = request(server, "GET", "/cm-chessboard/assets/pieces/standard.svg")
+    assert status == 200 and kind == "image/svg+xml"
