@@ -40,6 +40,16 @@ inline bool AnySquare(Bitboard set, Pred&& pred) {
 // A value read from a smaller ending: 0 there is no win here either.
 inline Cell OrCaptured(Cell v) { return v == 0 ? CellCaptured : v; }
 
+// Black to move after Black's last man was taken, White's piece on `piece`:
+// KQK or KRK from their kept tables; a lone bishop or knight cannot mate.
+template <Man White>
+inline Cell AfterBlackManTaken(int wk, int bk, int piece) {
+  if constexpr (White == Man::Queen) return OrCaptured(KqkBtmCopy[ThreeIndex(wk, bk, piece)]);
+  if constexpr (White == Man::Rook) return OrCaptured(KrkBtmCopy[ThreeIndex(wk, bk, piece)]);
+  (void)wk, (void)bk, (void)piece;
+  return CellCaptured;
+}
+
 // Moves of a Black piece from `from`: rays ending before `excluded` and on
 // `stop` (included); a knight's eight jumps.
 template <Man M>

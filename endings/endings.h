@@ -24,6 +24,16 @@ namespace kpkq { void SetupPass(); void RetrogradePasses(); void EndingDriver();
 namespace krkp { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 namespace kqkp { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 namespace kpkp { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kbkq { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kbkr { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kbkb { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kbkn { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace knkq { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace knkr { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace knkb { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace knkn { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kbkp { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace knkp { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 // clang-format on
 
 struct EndingEntry {
@@ -52,4 +62,21 @@ inline constexpr std::array<EndingEntry, 20> kEndingSequence{{
     {"KRKP", krkp::EndingDriver},
     {"KQKP", kqkp::EndingDriver},
     {"KPKP", kpkp::EndingDriver},
+}};
+
+// The colour-swapped twins of the endings with one man a side that the run
+// above leaves out, built after it by `quorvane --all`: with them every
+// position of one man a side is answered for both sides. KBKP and KNKP read
+// the pieceless ones back for Black's promotions.
+inline constexpr std::array<EndingEntry, 10> kTwinSequence{{
+    {"KBKQ", kbkq::EndingDriver},
+    {"KBKR", kbkr::EndingDriver},
+    {"KBKB", kbkb::EndingDriver},
+    {"KBKN", kbkn::EndingDriver},
+    {"KNKQ", knkq::EndingDriver},
+    {"KNKR", knkr::EndingDriver},
+    {"KNKB", knkb::EndingDriver},
+    {"KNKN", knkn::EndingDriver},
+    {"KBKP", kbkp::EndingDriver},
+    {"KNKP", knkp::EndingDriver},
 }};

@@ -1,4 +1,5 @@
-// Four men, one piece a side: KQKQ, KQKR, KQKB, KQKN, KRKQ, KRKR, KRKB, KRKN.
+// Four men, one piece a side: KQKQ, KQKR, KQKB, KQKN, KRKQ, KRKR, KRKB, KRKN,
+// and White's bishop or knight against any piece (KBKQ ... KNKN).
 // Index: White king, Black king, White piece, Black piece.
 #pragma once
 #include "endings/common.h"
@@ -28,7 +29,6 @@ inline Bitboard BlackPieceAttacks(int bp, Bitboard stops) {
 template <Man White, Man Black>
 void SetupOnePiece() {
   using Rules = OnePieceRules<White, Black>;
-  const Cell* afterCapture = White == Man::Queen ? KqkBtmCopy : KrkBtmCopy;
   SetupCounts counts;
   for (int wk = 0; wk < 64; ++wk) {
     if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
@@ -76,13 +76,13 @@ void SetupOnePiece() {
             continue;
           }
           if (bp == wk) {  // the White king has just taken Black's piece
-            b = OrCaptured(afterCapture[ThreeIndex(wk, bk, wp)]);
+            b = AfterBlackManTaken<White>(wk, bk, wp);
             w = CellIllegal;
             continue;
           }
           if (bp == wp) {  // a piece has just taken the other
             w = CellCaptured;
-            b = OrCaptured(afterCapture[ThreeIndex(wk, bk, wp)]);
+            b = AfterBlackManTaken<White>(wk, bk, wp);
             continue;
           }
           bool blackMoves = (kingSteps & ~attackedByWhite & ~Bit(bp)) != 0;

@@ -1,4 +1,4 @@
-// A White piece against a Black pawn: KRKP, KQKP.
+// A White piece against a Black pawn: KRKP, KQKP, KBKP, KNKP.
 // Index: White king, Black king, White piece, Black pawn.
 #pragma once
 #include "endings/common.h"
@@ -32,7 +32,6 @@ inline Cell BestBlackPromotion(Cell queen, Cell knight) {
 template <Man White>
 void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
   using Rules = PiecePawnRules<White>;
-  const Cell* afterCapture = White == Man::Queen ? KqkBtmCopy : KrkBtmCopy;
   SetupCounts counts;
   for (int wk = 0; wk < 64; ++wk) {
     if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
@@ -59,7 +58,7 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
             w = b = CellIllegal;
             continue;
           }
-          const auto threeMen = [&] { return OrCaptured(afterCapture[ThreeIndex(wk, bk, pc)]); };
+          const auto threeMen = [&] { return AfterBlackManTaken<White>(wk, bk, pc); };
           if (RankOf(pw) == 1) {  // Black has just promoted on pw
             b = pw == pc || pw == wk ? threeMen() : CellIllegal;
             if (auto at = PiecelessIndex(wk, bk, pc, pw))

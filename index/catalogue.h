@@ -70,6 +70,13 @@ inline constexpr EndingInfo kEndings[] = {
     {"KPKB", Layout::WhitePawn, kPawnFileCells, Bitbases::Halves},      {"KPKR", Layout::WhitePawn, kPawnFileCells, Bitbases::Halves},
     {"KPKQ", Layout::WhitePawn, kPawnFileCells, Bitbases::Halves},      {"KRKP", Layout::BlackPawn, kPawnFileCells, Bitbases::Halves},
     {"KQKP", Layout::BlackPawn, kPawnFileCells, Bitbases::Halves},      {"KPKP", Layout::WhitePawn, kPawnFileCells, Bitbases::Whole},
+    // The colour-swapped twins of the materials above with one man a side,
+    // built by `quorvane --all`: a White minor piece against a Black man.
+    {"KBKQ", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},   {"KBKR", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},
+    {"KBKB", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},   {"KBKN", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},
+    {"KNKQ", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},   {"KNKR", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},
+    {"KNKB", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},   {"KNKN", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},
+    {"KBKP", Layout::BlackPawn, kPawnFileCells, Bitbases::Whole},       {"KNKP", Layout::BlackPawn, kPawnFileCells, Bitbases::Whole},
 };
 inline constexpr std::size_t kEndingCount = std::size(kEndings);
 

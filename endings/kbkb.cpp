@@ -1,0 +1,16 @@
+// KBKB: king and bishop against king and bishop.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/onepiece.h"
+#include "index/writers.h"
+
+namespace kbkb {
+
+void SetupPass() { SetupOnePiece<Man::Bishop, Man::Bishop>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Bishop, Man::Bishop>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KBKB", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBKB"); }});
+}
+
+}  // namespace kbkb

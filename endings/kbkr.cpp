@@ -1,0 +1,16 @@
+// KBKR: king and bishop against king and rook.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/onepiece.h"
+#include "index/writers.h"
+
+namespace kbkr {
+
+void SetupPass() { SetupOnePiece<Man::Bishop, Man::Rook>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Bishop, Man::Rook>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KBKR", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBKR"); }});
+}
+
+}  // namespace kbkr

@@ -1,0 +1,16 @@
+// KNKR: king and knight against king and rook.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/onepiece.h"
+#include "index/writers.h"
+
+namespace knkr {
+
+void SetupPass() { SetupOnePiece<Man::Knight, Man::Rook>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Knight, Man::Rook>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KNKR", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KNKR"); }});
+}
+
+}  // namespace knkr
