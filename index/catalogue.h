@@ -57,6 +57,7 @@ struct EndingInfo {
   Layout layout;
   std::uint32_t fileSize;  // bytes of each full table (FTW, FTB)
   Bitbases bitbases;
+  bool twin = false;  // one of the ten built only by `quorvane --all`
 };
 
 inline constexpr EndingInfo kEndings[] = {
@@ -72,11 +73,11 @@ inline constexpr EndingInfo kEndings[] = {
     {"KQKP", Layout::BlackPawn, kPawnFileCells, Bitbases::Halves},      {"KPKP", Layout::WhitePawn, kPawnFileCells, Bitbases::Whole},
     // The colour-swapped twins of the materials above with one man a side,
     // built by `quorvane --all`: a White minor piece against a Black man.
-    {"KBKQ", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},   {"KBKR", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},
-    {"KBKB", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},   {"KBKN", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},
-    {"KNKQ", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},   {"KNKR", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},
-    {"KNKB", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},   {"KNKN", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole},
-    {"KBKP", Layout::BlackPawn, kPawnFileCells, Bitbases::Whole},       {"KNKP", Layout::BlackPawn, kPawnFileCells, Bitbases::Whole},
+    {"KBKQ", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KBKR", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
+    {"KBKB", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KBKN", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
+    {"KNKQ", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KNKR", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
+    {"KNKB", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KNKN", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
+    {"KBKP", Layout::BlackPawn, kPawnFileCells, Bitbases::Whole, true},       {"KNKP", Layout::BlackPawn, kPawnFileCells, Bitbases::Whole, true},
 };
 inline constexpr std::size_t kEndingCount = std::size(kEndings);
 

@@ -23,14 +23,6 @@ bool WellFormed(const Position& p) {
   return kings[0] == 1 && kings[1] == 1;
 }
 
-// Colours swapped and ranks mirrored: Black's men become White's.
-Position SwapColours(const Position& p) {
-  Position q;
-  q.whiteToMove = !p.whiteToMove;
-  for (const Man& m : p) q.men[q.count++] = {m.piece, !m.white, m.square ^ 56};
-  return q;
-}
-
 bool OnlyKing(const Position& p, bool white) {
   for (const Man& m : p)
     if (m.white == white && m.piece != Piece::King) return false;
@@ -151,6 +143,8 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
   } else {
     a.status = Status::MissingTable;
     CopyName(a.missing, white == Known::Unknown ? whiteTable : blackTable);
+    a.whiteUnknown = white == Known::Unknown;
+    a.blackUnknown = black == Known::Unknown;
   }
   return a;
 }
@@ -266,6 +260,49 @@ Answer Solve(const TableFolder& folder, const Position& p, int epSquare) noexcep
   std::memset(best.ending, 0, sizeof best.ending);
   if (const EndingInfo* e = FindEnding(p)) CopyName(best.ending, e->name);
   return best;
+}
+
+std::string DescribeAnswer(const Answer& a, bool whiteToMove) {
+  const std::string mover = whiteToMove ? "White" : "Black", other = whiteToMove ? "Black" : "White";
+  switch (a.status) {
+    case Status::Illegal: return "illegal position";
+    case Status::Invalid: return "not a position";
+    case Status::Unsupported: return "castling rights are not covered";
+    case Status::MissingTable:
+      if (a.whiteUnknown && a.blackUnknown) return std::string("unknown: ") + a.missing + " not found";
+      return std::string(a.whiteUnknown ? "Black does not win; White's" : "White does not win; Black's") +
+             " chances unknown: " + a.missing + " not found";
+    case Status::Ok: break;
+  }
+  if (a.checkmate) return mover + " is checkmated";
+  if (a.stalemate) return "Draw: stalemate";
+  if (a.insufficientMaterial) return "Draw: insufficient material";
+  if (a.wdl > 0) return mover + " mates in " + std::to_string(a.mateMoves);
+  if (a.wdl < 0) return other + " mates in " + std::to_string(a.mateMoves);
+  return "Draw: neither side can force mate";
+}
+
+void LoadTablesFor(TableFolder& folder, const Position& position, bool successors) {
+  auto load = [&](const Position& p) {
+    for (const Position& q : {p, SwapColours(p)})
+      if (const EndingInfo* e = FindEnding(q))
+        if (folder.HasFile(*e, q.whiteToMove)) folder.Table(*e, q.whiteToMove);
+  };
+  load(position);
+  if (!successors || !IsLegalPosition(position)) return;
+  MoveList moves;
+  LegalMoves(position, moves);
+  for (int i = 0; i < moves.count; ++i) load(Play(position, moves.moves[i]));
+}
+
+std::string MissingOwnTable(const TableFolder& folder, const Position& position) {
+  const EndingInfo* e = FindEnding(position);
+  if (!e || folder.HasFile(*e, position.whiteToMove)) return "";
+  return folder.FileName(*e, position.whiteToMove);
+}
+
+bool MaterialUncovered(const Position& position) {
+  return !InsufficientMaterial(position) && !FindEnding(position) && !FindEnding(SwapColours(position));
 }
 
 }  // namespace qtb

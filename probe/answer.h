@@ -4,6 +4,7 @@
 // allocates: the tables must have been read (TableFolder::Preload).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "probe/rules.h"
 #include "probe/tablebase.h"
@@ -29,7 +30,16 @@ struct Answer {
   bool checkmate = false, stalemate = false, insufficientMaterial = false;
   char ending[8] = {};   // the table read for White's wins, e.g. "KQKR" ("" when none)
   char missing[8] = {};  // MissingTable: the ending whose table would decide it
+  // MissingTable: whose chances are unknown (the other side, if only one is
+  // named, is known not to win).
+  bool whiteUnknown = false, blackUnknown = false;
 };
+
+// The answer in words, from the side to move's view: "White mates in 6",
+// "Black is checkmated", "Draw: stalemate", "Draw: insufficient material",
+// "Draw: neither side can force mate", "illegal position", "White does not
+// win; Black's chances unknown: KBKQ not found", ...
+std::string DescribeAnswer(const Answer& answer, bool whiteToMove);
 
 // The answer for a position with the side to move as given. `epSquare`
 // (-1 for none) is the square a pawn just passed with a double step; the
@@ -47,6 +57,18 @@ struct RootMove {
 // loss. Returns how many (at most capacity; 64 is always enough).
 int SolveRootMoves(const TableFolder& folder, const Position& position, int epSquare, RootMove* out,
                    int capacity) noexcept;
+
+// Reads the tables Solve reads for `position` where the folder holds their
+// files: the material's own table for the side to move and its
+// colour-swapped twin's; with `successors`, those of every position a legal
+// move leads to as well (for SolveRootMoves). Absent files are left out;
+// throws ProbeError for one that is short or corrupt.
+void LoadTablesFor(TableFolder& folder, const Position& position, bool successors);
+// The file whose absence leaves the material's own table out, or "".
+std::string MissingOwnTable(const TableFolder& folder, const Position& position);
+// Whether no table of ours covers the material in either colouring (and
+// it is no bare-kings or lone-minor-piece draw).
+bool MaterialUncovered(const Position& position);
 
 // The legal en-passant captures of the side to move onto epSquare; -1
 // (nothing) when epSquare is -1, or how many were stored in `out` (two at

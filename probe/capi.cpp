@@ -54,6 +54,8 @@ void ToResult(const qtb::Answer& a, quorvane_result& r) {
   r.insufficient_material = a.insufficientMaterial;
   std::memcpy(r.ending, a.ending, sizeof r.ending);
   std::memcpy(r.missing, a.missing, sizeof r.missing);
+  r.white_unknown = a.whiteUnknown;
+  r.black_unknown = a.blackUnknown;
 }
 
 // The checks common to both probes; QUORVANE_OK when the position may be solved.

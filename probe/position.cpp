@@ -188,4 +188,13 @@ std::string MaterialName(const Position& position) {
   return side[0] + side[1];
 }
 
+Position SwapColours(const Position& p) {
+  Position q;
+  q.whiteToMove = !p.whiteToMove;
+  q.count = p.count;
+  for (int i = 0; i < p.count && i < Position::kMaxMen; ++i)
+    q.men[i] = {p.men[i].piece, !p.men[i].white, p.men[i].square ^ 56};
+  return q;
+}
+
 }  // namespace qtb

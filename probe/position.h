@@ -34,6 +34,10 @@ struct Position {
 // otherwise false with the reason in `why`.
 bool IsWellFormed(const Position& position, std::string& why);
 
+// Colours swapped and ranks mirrored, the other side to move: Black's men
+// become White's. A position and its swap have the same value.
+Position SwapColours(const Position& position);
+
 // "e4" -> 28; -1 for anything else.
 int ParseSquare(const std::string& text);
 std::string SquareName(int square);

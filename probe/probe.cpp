@@ -8,14 +8,6 @@ namespace qtb {
 
 namespace {
 
-// Colours swapped and ranks mirrored: Black's men become White's.
-Position SwapColours(const Position& p) {
-  Position q;
-  q.whiteToMove = !p.whiteToMove;
-  for (const Man& m : p) q.Add({m.piece, !m.white, m.square ^ 56});
-  return q;
-}
-
 bool Overlapping(const Position& p) {
   for (int i = 0; i < p.count; ++i)
     for (int j = i + 1; j < p.count; ++j)
@@ -31,11 +23,16 @@ ProbeResult Tablebase::Probe(const Position& position) {
   ProbeResult r;
   std::string why;
   if (!IsWellFormed(position, why)) throw ProbeError("malformed position: " + why);
+  // The material's own table, or its colour-swapped twin's: where the own
+  // table is one of the twins built by --all only, and absent, the other.
   const EndingInfo* ending = FindEnding(position);
   Position scored = position;
-  if (!ending) {
-    scored = SwapColours(position);
-    ending = FindEnding(scored);
+  const Position swapped = SwapColours(position);
+  const EndingInfo* other = FindEnding(swapped);
+  if (!ending || (other && !folder_.HasFile(*ending, position.whiteToMove) &&
+                  folder_.HasFile(*other, swapped.whiteToMove))) {
+    scored = swapped;
+    ending = other;
     r.coloursSwapped = true;
   }
   if (!ending) throw ProbeError("no table covers the material " + MaterialName(position));

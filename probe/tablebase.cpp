@@ -208,6 +208,14 @@ const Cell* TableFolder::TableUnchecked(const EndingInfo& ending, bool whiteToMo
   return table.cells.data();
 }
 
+bool TableFolder::HasFile(const EndingInfo& ending, bool whiteToMove) const {
+  return !FindFileIgnoringCase(FileName(ending, whiteToMove)).empty();
+}
+
+std::string TableFolder::FileName(const EndingInfo& ending, bool whiteToMove) const {
+  return folder_ + "/" + ending.name + (whiteToMove ? ".FTW" : ".FTB");
+}
+
 void TableFolder::Preload() {
   Position kings;  // builds the material lookup once
   kings.Add({Piece::King, true, 0});

@@ -54,6 +54,11 @@ class TableFolder {
   // are no cell code.
   const Cell* TableUnchecked(const EndingInfo& ending, bool whiteToMove, std::uint64_t& outOfRange);
 
+  // Whether the folder holds the file of this table (any letter case).
+  bool HasFile(const EndingInfo& ending, bool whiteToMove) const;
+  // The file name a table is read from: "DIR/KQK.FTW".
+  std::string FileName(const EndingInfo& ending, bool whiteToMove) const;
+
   // Reads every table file the folder holds, so that probes need no more
   // reading or allocating; absent files are skipped. Throws ProbeError for a
   // file that cannot be read, is short, or is corrupt.

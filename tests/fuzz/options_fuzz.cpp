@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qtb::Options o;
   if (!qtb::ParseOptions(static_cast<int>(words.size()), argv.data(), o)) return 0;
   if (o.threads < 1) __builtin_trap();
+  static const qtb::TableFolder folder(".");  // holds no tables: only named endings are taken
   std::vector<const qtb::EndingInfo*> endings;
-  qtb::SelectEndings(o, endings);
+  qtb::SelectEndings(o, folder, endings);
   return 0;
 }

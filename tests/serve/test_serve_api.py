@@ -131,7 +131,7 @@ def test_unknown_where_the_twin_table_is_absent(server):
     status, answer = standard(server, "8/8/8/8/8/k7/3b4/K1Q5 b - - 0 1")
     assert status == 200
     assert answer["category"] == "unknown" and answer["dtm"] is None and answer["missing"] == "KBKQ"
-    assert answer["description"] == "Unknown: KBKQ not found"
+    assert answer["description"] == "White does not win; Black's chances unknown: KBKQ not found"
 
 
 @pytest.mark.parametrize("path, status, words", [

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "prepares/files.h"
+#include "probe/answer.h"
 #include "probe/quorvane_probe.h"
 #include "probe/tablebase.h"
 #include "tools/tb/modelcheck.h"
@@ -44,9 +45,9 @@ int Usage() {
 }
 
 int Check(const Options& o) {
-  std::vector<const EndingInfo*> endings;
-  if (!SelectEndings(o, endings)) return 1;
   TableFolder folder(o.tables);
+  std::vector<const EndingInfo*> endings;
+  if (!SelectEndings(o, folder, endings)) return 1;
   bool ok = true;
   for (const EndingInfo* e : endings) {
     ModelReport r = ModelCheck(folder, *e, o.threads);
@@ -72,9 +73,23 @@ bool ReadFen(const std::string& text, Position& position) {
   return true;
 }
 
+// The answer for a position from the tables it needs; throws ProbeError when
+// no table covers the material, or the material's own table is absent and
+// nothing else decides it.
+Answer AnswerFor(TableFolder& folder, const Position& p, bool successors) {
+  LoadTablesFor(folder, p, successors);
+  Answer a = Solve(folder, p);
+  if (a.status == Status::MissingTable) {
+    if (MaterialUncovered(p)) throw ProbeError("no table covers the material " + MaterialName(p));
+    const std::string own = MissingOwnTable(folder, p);
+    if (!own.empty()) throw ProbeError("table file \"" + own + "\" is missing");
+  }
+  return a;
+}
+
 int Probe(const Options& o) {
   if (o.args.empty()) return Usage();
-  Tablebase tb(o.tables);
+  TableFolder folder(o.tables);
   bool ok = true;
   for (const std::string& fen : o.args) {
     Position p;
@@ -83,9 +98,9 @@ int Probe(const Options& o) {
       continue;
     }
     try {
-      ProbeResult r = tb.Probe(p);
-      std::printf("%s  %s, %s to move: %s\n", fen.c_str(), r.ending.c_str(), p.whiteToMove ? "White" : "Black",
-                  Describe(r, p).c_str());
+      const Answer a = AnswerFor(folder, p, false);
+      std::printf("%s  %s, %s to move: %s\n", fen.c_str(), MaterialName(p).c_str(), p.whiteToMove ? "White" : "Black",
+                  DescribeAnswer(a, p.whiteToMove).c_str());
     } catch (const ProbeError& e) {
       std::fprintf(stderr, "quorvane-tb: \"%s\": %s\n", fen.c_str(), e.what());
       ok = false;
@@ -94,28 +109,37 @@ int Probe(const Options& o) {
   return ok ? 0 : 1;
 }
 
+// The winner's quickest mate against the longest resistance, for either
+// side. Each move must bring the mate one ply nearer.
 int Line(const Options& o) {
   if (o.args.size() != 1) return Usage();
   Position p;
   if (!ReadFen(o.args[0], p)) return 1;
-  Tablebase tb(o.tables);
-  ProbeResult r = tb.Probe(p);
-  std::printf("%s, %s to move: %s\n", r.ending.c_str(), p.whiteToMove ? "White" : "Black", Describe(r, p).c_str());
+  TableFolder folder(o.tables);
+  Answer here = AnswerFor(folder, p, true);
+  std::printf("%s, %s to move: %s\n", MaterialName(p).c_str(), p.whiteToMove ? "White" : "Black",
+              DescribeAnswer(here, p.whiteToMove).c_str());
   std::fflush(stdout);
-  if (r.outcome != Outcome::Mate) return 0;
-  std::vector<Move> line = tb.BestLine(p);
-  if (line.empty()) {
-    std::fprintf(stderr, "quorvane-tb: no mating line found from %s\n", o.args[0].c_str());
-    return 1;
-  }
+  if (here.status != Status::Ok || here.wdl == 0 || here.checkmate) return 0;
+  const std::string table = here.ending[0] ? here.ending : MaterialName(p);
   std::string text;
   int number = 1;
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  for (bool first = true; !here.checkmate; first = false) {
+    LoadTablesFor(folder, p, true);
+    RootMove best[64];
+    const int n = SolveRootMoves(folder, p, -1, best, 64);
+    const Answer& after = best[0].after;
+    if (n == 0 || after.status != Status::Ok || after.wdl != -here.wdl ||
+        std::abs(after.dtmPlies) != std::abs(here.dtmPlies) - 1)
+      throw ProbeError("corrupt table " + table + ": " + ToFen(p) + " is scored mate in " +
+                       std::to_string(here.mateMoves) + " but its best move leads to " +
+                       (n == 0 ? std::string("no position") : DescribeAnswer(after, !p.whiteToMove)));
     if (p.whiteToMove) text += std::to_string(number) + ". ";
-    else if (i == 0) text += std::to_string(number) + "... ";
-    text += San(p, line[i]) + " ";
+    else if (first) text += std::to_string(number) + "... ";
+    text += San(p, best[0].move) + " ";
     if (!p.whiteToMove) ++number;
-    p = Play(p, line[i]);
+    p = Play(p, best[0].move);
+    here = after;
   }
   text.pop_back();
   std::printf("%s\n", text.c_str());
@@ -123,9 +147,9 @@ int Line(const Options& o) {
 }
 
 int Stats(const Options& o) {
-  std::vector<const EndingInfo*> endings;
-  if (!SelectEndings(o, endings)) return 1;
   TableFolder folder(o.tables);
+  std::vector<const EndingInfo*> endings;
+  if (!SelectEndings(o, folder, endings)) return 1;
   if (o.out.empty()) {
     std::fprintf(stderr, "quorvane-tb: --out needs a folder name\n");
     return 1;
@@ -155,9 +179,13 @@ int Stats(const Options& o) {
     EndingStats s = CollectStats(folder, *e);
     for (int side = 0; side < 2; ++side) {
       const SideStats& st = s.side[side];
-      std::printf("%s, %s to move: %llu positions, %llu won, %llu not won, longest mate %d", e->name,
-                  side ? "Black" : "White", static_cast<unsigned long long>(st.positions),
-                  static_cast<unsigned long long>(st.wins), static_cast<unsigned long long>(st.notWon), st.longest);
+      std::printf("%s, %s to move: %llu positions, %llu won, %llu not won", e->name, side ? "Black" : "White",
+                  static_cast<unsigned long long>(st.positions), static_cast<unsigned long long>(st.wins),
+                  static_cast<unsigned long long>(st.notWon));
+      if (st.blackKnown)
+        std::printf(" (%llu won by Black, %llu drawn)", static_cast<unsigned long long>(st.blackWins),
+                    static_cast<unsigned long long>(st.draws));
+      std::printf(", longest mate %d", st.longest);
       if (!st.longestExample.empty()) std::printf(" (%s)", st.longestExample.c_str());
       std::printf("\n  by depth:");
       for (std::size_t d = 0; d < st.atDepth.size(); ++d)
@@ -174,9 +202,9 @@ int Stats(const Options& o) {
 
 int Verify(const Options& o) {
 #ifdef QUORVANE_HAVE_GAVIOTA
-  std::vector<const EndingInfo*> endings;
-  if (!SelectEndings(o, endings)) return 1;
   TableFolder folder(o.tables);
+  std::vector<const EndingInfo*> endings;
+  if (!SelectEndings(o, folder, endings)) return 1;
   std::string error;
   if (!OpenGaviota(o.gaviota, error)) {
     std::fprintf(stderr, "quorvane-tb: %s\n", error.c_str());

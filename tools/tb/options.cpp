@@ -63,11 +63,12 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   return true;
 }
 
-bool SelectEndings(const Options& o, std::vector<const EndingInfo*>& out) {
+bool SelectEndings(const Options& o, const TableFolder& folder, std::vector<const EndingInfo*>& out) {
   std::size_t count = 0;
   const EndingInfo* all = AllEndings(count);
   if (o.args.empty()) {
-    for (std::size_t i = 0; i < count; ++i) out.push_back(&all[i]);
+    for (std::size_t i = 0; i < count; ++i)
+      if (!all[i].twin || (folder.HasFile(all[i], true) && folder.HasFile(all[i], false))) out.push_back(&all[i]);
     return true;
   }
   for (const std::string& name : o.args) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cctype>
+#include <cstring>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -77,14 +78,17 @@ Json Dtm(int status, const quorvane_result& r) { return status == QUORVANE_OK ? 
 
 // The result in words, from the side to move's view.
 std::string Describe(int status, const quorvane_result& r, bool whiteToMove) {
-  const std::string mover = whiteToMove ? "White" : "Black", other = whiteToMove ? "Black" : "White";
-  if (status == QUORVANE_MISSING_TABLE) return std::string("Unknown: ") + r.missing + " not found";
-  if (r.checkmate) return mover + " is checkmated";
-  if (r.stalemate) return "Draw: stalemate";
-  if (r.insufficient_material) return "Draw: insufficient material";
-  if (r.wdl > 0) return mover + " mates in " + std::to_string(r.mate_in);
-  if (r.wdl < 0) return other + " mates in " + std::to_string(r.mate_in);
-  return "Draw: neither side can force mate";
+  Answer a;
+  a.status = status == QUORVANE_OK ? Status::Ok : status == QUORVANE_MISSING_TABLE ? Status::MissingTable : Status::Invalid;
+  a.wdl = r.wdl;
+  a.mateMoves = r.mate_in;
+  a.checkmate = r.checkmate != 0;
+  a.stalemate = r.stalemate != 0;
+  a.insufficientMaterial = r.insufficient_material != 0;
+  std::memcpy(a.missing, r.missing, sizeof a.missing);
+  a.whiteUnknown = r.white_unknown != 0;
+  a.blackUnknown = r.black_unknown != 0;
+  return DescribeAnswer(a, whiteToMove);
 }
 
 Move ToMove(const quorvane_root_move& m) {

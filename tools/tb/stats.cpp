@@ -14,11 +14,30 @@ EndingStats CollectStats(TableFolder& folder, const EndingInfo& ending) {
   s.ending = ending.name;
   const Cell* tables[2] = {folder.Table(ending, true), folder.Table(ending, false)};
   for (auto& side : s.side) side.atDepth.assign(CellMaxDepth + 1, 0);
+  // Black's wins from the colour-swapped twin: Black to move here is White
+  // to move there.
+  const std::string name = ending.name;
+  const auto second = name.find('K', 1);
+  const std::string twinName = name.substr(second) + name.substr(0, second);
+  const bool bareBlackKing = second + 1 == name.size();
+  const EndingInfo* twin = FindEnding(twinName);
+  const Cell* twinTables[2] = {nullptr, nullptr};
+  if (twin && folder.HasFile(*twin, false) && folder.HasFile(*twin, true)) {
+    twinTables[0] = folder.Table(*twin, false);
+    twinTables[1] = folder.Table(*twin, true);
+  }
+  for (auto& side : s.side) side.blackKnown = bareBlackKing || twinTables[0];
   WalkStored(ending, 0, BlockCount(ending), [&](std::uint32_t offset, Position p) {
     for (int side = 0; side < 2; ++side) {
       const Cell c = tables[side][offset];
       if (c == CellIllegal) continue;
       SideStats& st = s.side[side];
+      if (twinTables[side] && !IsDepth(c) && c != CellMated) {
+        p.whiteToMove = side == 0;
+        const auto at = TableOffset(*twin, SwapColours(p));
+        const Cell t = at ? twinTables[side][*at] : CellIllegal;
+        if (IsDepth(t) || t == CellMated) ++st.blackWins;
+      }
       ++st.positions;
       if (c == CellMated) {
         ++st.atDepth[0];
@@ -36,6 +55,8 @@ EndingStats CollectStats(TableFolder& folder, const EndingInfo& ending) {
       }
     }
   });
+  for (auto& side : s.side)
+    if (side.blackKnown) side.draws = side.notWon - side.blackWins;
   return s;
 }
 

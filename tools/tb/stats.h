@@ -11,6 +11,11 @@ namespace qtb {
 struct SideStats {
   std::vector<std::uint64_t> atDepth;  // [0] Black to move mated, [d] mate in d
   std::uint64_t wins = 0, notWon = 0, positions = 0;
+  // Where Black's wins are known (the colour-swapped twin's table is in the
+  // folder, or Black has a bare king): the positions not won by White split
+  // into Black's wins and draws.
+  bool blackKnown = false;
+  std::uint64_t blackWins = 0, draws = 0;
   int longest = 0;
   std::string longestExample;  // a FEN
 };

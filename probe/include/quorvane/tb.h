@@ -65,6 +65,8 @@ typedef struct quorvane_result {
   int insufficient_material; /* KK, KBK, KNK in either colouring: a draw */
   char ending[8];  /* our table of the material as it stands, White first, e.g. "KQKR"; "" for none */
   char missing[8]; /* QUORVANE_MISSING_TABLE: the ending whose table would decide it */
+  int white_unknown; /* QUORVANE_MISSING_TABLE: whether White's chances are unknown; when only */
+  int black_unknown; /* one side's are, the other side is known not to win */
 } quorvane_result;
 
 typedef struct quorvane_root_move {
