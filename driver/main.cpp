@@ -1,6 +1,7 @@
 // quorvane: builds the endgame tables into the working folder.
 //   quorvane          the twenty endings
-//   quorvane --all    the twenty, then the ten colour-swapped twins
+//   quorvane --all    the twenty, then the ten colour-swapped twins and the
+//                     eight endings of two pieces against the bare king
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -20,7 +21,8 @@ int Usage(std::FILE* to, int status) {
                "the log egtb4men.log, then waits for Enter.\n"
                "  --all   then also the ten endings of a White bishop or knight against one Black man\n"
                "          (KBKQ KBKR KBKB KBKN KNKQ KNKR KNKB KNKN KBKP KNKP), so that every position\n"
-               "          with one man a side is answered for both sides\n"
+               "          with one man a side is answered for both sides, and the eight of two White pieces\n"
+               "          against the bare king (KQQK KQRK KQBK KQNK KRRK KRBK KRNK KNNK)\n"
                "  --help  this text\n");
   return status;
 }
@@ -42,7 +44,10 @@ int main(int argc, char** argv) {
   }
   PrepareTables();
   std::vector<EndingEntry> sequence(kEndingSequence.begin(), kEndingSequence.end());
-  if (all) sequence.insert(sequence.end(), kTwinSequence.begin(), kTwinSequence.end());
+  if (all) {
+    sequence.insert(sequence.end(), kTwinSequence.begin(), kTwinSequence.end());
+    sequence.insert(sequence.end(), kTwoPieceSequence.begin(), kTwoPieceSequence.end());
+  }
   const int status = RunSequence(sequence);
   if (status != 0) return status;
   std::string line;

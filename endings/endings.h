@@ -34,6 +34,14 @@ namespace knkb { void SetupPass(); void RetrogradePasses(); void EndingDriver();
 namespace knkn { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 namespace kbkp { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 namespace knkp { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kqqk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kqrk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kqbk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kqnk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace krrk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace krbk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace krnk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace knnk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 // clang-format on
 
 struct EndingEntry {
@@ -79,4 +87,18 @@ inline constexpr std::array<EndingEntry, 10> kTwinSequence{{
     {"KNKN", knkn::EndingDriver},
     {"KBKP", kbkp::EndingDriver},
     {"KNKP", knkp::EndingDriver},
+}};
+
+// Two White pieces against the bare king, built by `quorvane --all` after
+// the twins: each reads KQK's or KRK's White-to-move results for the
+// positions where the Black king has taken a piece.
+inline constexpr std::array<EndingEntry, 8> kTwoPieceSequence{{
+    {"KQQK", kqqk::EndingDriver},
+    {"KQRK", kqrk::EndingDriver},
+    {"KQBK", kqbk::EndingDriver},
+    {"KQNK", kqnk::EndingDriver},
+    {"KRRK", krrk::EndingDriver},
+    {"KRBK", krbk::EndingDriver},
+    {"KRNK", krnk::EndingDriver},
+    {"KNNK", knnk::EndingDriver},
 }};

@@ -6,8 +6,8 @@
 
 namespace kbbk {
 
-void SetupPass() { SetupTwoPieces<Man::Bishop>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Bishop>>().Run(); }
+void SetupPass() { SetupTwoPieces<Man::Bishop, Man::Bishop>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Bishop, Man::Bishop>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KBBK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBBK"); }});

@@ -6,8 +6,8 @@
 
 namespace kbnk {
 
-void SetupPass() { SetupTwoPieces<Man::Knight>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Knight>>().Run(); }
+void SetupPass() { SetupTwoPieces<Man::Bishop, Man::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Bishop, Man::Knight>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KBNK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBNK"); }});

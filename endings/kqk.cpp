@@ -13,6 +13,7 @@ void SetupPass() { SetupThreeMen<Man::Queen>(); }
 void RetrogradePasses() {
   RetrogradeCycle<ThreeMenRules<Man::Queen>>().Run();
   std::memcpy(KqkBtmCopy, three::BtmTable, sizeof KqkBtmCopy);
+  std::memcpy(KqkWtmCopy, three::WtmTable, sizeof KqkWtmCopy);
 }
 
 void EndingDriver() {

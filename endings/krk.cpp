@@ -13,6 +13,7 @@ void SetupPass() { SetupThreeMen<Man::Rook>(); }
 void RetrogradePasses() {
   RetrogradeCycle<ThreeMenRules<Man::Rook>>().Run();
   std::memcpy(KrkBtmCopy, three::BtmTable, sizeof KrkBtmCopy);
+  std::memcpy(KrkWtmCopy, three::WtmTable, sizeof KrkWtmCopy);
 }
 
 void EndingDriver() {

@@ -1,19 +1,27 @@
-// Two White pieces against the bare king: KBBK (bishops on p3 and p4) and
-// KBNK (bishop on p3, knight on p4).
+// Two White pieces against the bare king: KBBK and KBNK, and with
+// `quorvane --all` KQQK, KQRK, KQBK, KQNK, KRRK, KRBK, KRNK, KNNK. The third
+// man is the piece named first (Q R B N), the fourth the other; two alike
+// are stored in both orders.
 #pragma once
 #include "endings/common.h"
 #include "endings/retro.h"
 
-template <Man FourthMan>
+// A lone queen or rook left after the Black king takes the other piece
+// still wins: those White-to-move cells hold KQK's or KRK's depths.
+constexpr bool LeavesAWin(Man third, Man fourth) {
+  return third == Man::Queen || third == Man::Rook || fourth == Man::Queen || fourth == Man::Rook;
+}
+
+template <Man ThirdMan, Man FourthMan>
 struct TwoPiecesRules : FourMenTables<Fold::KingTriangle>, NoBlackMan {
-  static constexpr LoopRule kLoop = LoopRule::Plain;
-  static constexpr bool kLoadedWtmDepths = false;
+  static constexpr bool kLoadedWtmDepths = LeavesAWin(ThirdMan, FourthMan);
+  static constexpr LoopRule kLoop = kLoadedWtmDepths ? LoopRule::Full : LoopRule::Plain;
   static constexpr bool kEcho = false;
 
   // Squares White's third man may have come from.
   static Bitboard ThirdUnmoves(std::uint32_t i) {
     const auto [wk, bk, p3, p4] = Decode4(i);
-    return fast::Attacks<Man::Bishop>(p3, Bit(wk) | Bit(bk) | Bit(p4));
+    return fast::Attacks<ThirdMan>(p3, Bit(wk) | Bit(bk) | Bit(p4));
   }
   static constexpr bool kWhiteFourth = true;
   static Bitboard FourthUnmoves(std::uint32_t i) {
@@ -22,9 +30,19 @@ struct TwoPiecesRules : FourMenTables<Fold::KingTriangle>, NoBlackMan {
   }
 };
 
-template <Man FourthMan>
+// White to move after the Black king took a piece, `piece` the one left:
+// KQK's or KRK's depth; a lone bishop or knight cannot win.
+template <Man Left>
+inline Cell AfterWhitePieceTaken(int wk, int bk, int piece) {
+  if constexpr (Left == Man::Queen) return OrCaptured(KqkWtmCopy[ThreeIndex(wk, bk, piece)]);
+  if constexpr (Left == Man::Rook) return OrCaptured(KrkWtmCopy[ThreeIndex(wk, bk, piece)]);
+  (void)wk, (void)bk, (void)piece;
+  return CellCaptured;
+}
+
+template <Man ThirdMan, Man FourthMan>
 void SetupTwoPieces() {
-  using Rules = TwoPiecesRules<FourthMan>;
+  using Rules = TwoPiecesRules<ThirdMan, FourthMan>;
   SetupCounts counts;
   for (int wk = 0; wk < 64; ++wk) {
     if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
@@ -35,9 +53,9 @@ void SetupTwoPieces() {
         continue;
       }
       for (int p3 = 0; p3 < 64; ++p3) {
-        // The bishop's rays with the Black king transparent; the fourth man
-        // changes them only when it stands on one.
-        const Bitboard bishopRays = fast::Attacks<Man::Bishop>(p3, Bit(wk));
+        // The third man's rays with the Black king transparent; the fourth
+        // man changes them only when it stands on one.
+        const Bitboard thirdRays = fast::Attacks<ThirdMan>(p3, Bit(wk));
         for (int p4 = 0; p4 < 64; ++p4) {
           const std::uint32_t i = FourIndex(wk, bk, p3, p4);
           Cell& w = four::WtmTable[i];
@@ -48,7 +66,7 @@ void SetupTwoPieces() {
           }
           w = b = 0;
           const Bitboard attacked =
-              (bishopRays & Bit(p4) ? fast::Attacks<Man::Bishop>(p3, Bit(wk) | Bit(p4)) : bishopRays) |
+              (thirdRays & Bit(p4) ? fast::Attacks<ThirdMan>(p3, Bit(wk) | Bit(p4)) : thirdRays) |
               fast::Attacks<FourthMan>(p4, Bit(wk) | Bit(p3));
           const bool check = attacked & Bit(bk);
           if (check) w = CellIllegal;
@@ -57,7 +75,7 @@ void SetupTwoPieces() {
             if (check) {
               w = b = CellIllegal;
             } else {
-              w = CellCaptured;
+              w = p3 == bk ? AfterWhitePieceTaken<FourthMan>(wk, bk, p4) : AfterWhitePieceTaken<ThirdMan>(wk, bk, p3);
               b = CellIllegal;
             }
             continue;

@@ -57,7 +57,7 @@ struct EndingInfo {
   Layout layout;
   std::uint32_t fileSize;  // bytes of each full table (FTW, FTB)
   Bitbases bitbases;
-  bool twin = false;  // one of the ten built only by `quorvane --all`
+  bool withAll = false;  // built only by `quorvane --all`
 };
 
 inline constexpr EndingInfo kEndings[] = {
@@ -78,6 +78,13 @@ inline constexpr EndingInfo kEndings[] = {
     {"KNKQ", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KNKR", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
     {"KNKB", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KNKN", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
     {"KBKP", Layout::BlackPawn, kPawnFileCells, Bitbases::Whole, true},       {"KNKP", Layout::BlackPawn, kPawnFileCells, Bitbases::Whole, true},
+    // Two White pieces against the bare king, also built by `quorvane --all`
+    // (the piece named first is the third man; two alike are stored in both
+    // orders, as in KBBK).
+    {"KQQK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KQRK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
+    {"KQBK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KQNK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
+    {"KRRK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KRBK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
+    {"KRNK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KNNK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
 };
 inline constexpr std::size_t kEndingCount = std::size(kEndings);
 

@@ -15,6 +15,8 @@ alignas(1 << 21) std::uint64_t ScratchWords[kScratchWords];
 
 Cell KqkBtmCopy[kThreeMenCells];
 Cell KrkBtmCopy[kThreeMenCells];
+Cell KqkWtmCopy[kThreeMenCells];
+Cell KrkWtmCopy[kThreeMenCells];
 Cell KpkBtmCopy[kThreeMenCells];
 std::uint32_t NewBtmCount = 0;
 

@@ -43,6 +43,10 @@ extern Cell BtmTable[kFourMenCells];
 // The kept Black-to-move results of KQK, KRK and KPK (three-men layout).
 extern Cell KqkBtmCopy[kThreeMenCells];
 extern Cell KrkBtmCopy[kThreeMenCells];
+// The White-to-move results of KQK and KRK, for the two-piece endings where
+// the Black king takes one of White's pieces.
+extern Cell KqkWtmCopy[kThreeMenCells];
+extern Cell KrkWtmCopy[kThreeMenCells];
 extern Cell KpkBtmCopy[kThreeMenCells];
 
 // Static scratch storage shared in time: while an ending is solved the

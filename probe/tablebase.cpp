@@ -94,7 +94,7 @@ std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Positio
   std::string why;
   if (!IsWellFormed(position, why)) return std::nullopt;
   int wk = -1, bk = -1, white[2] = {-1, -1}, black = -1, whiteCount = 0;
-  int whitePawn = -1, blackPawn = -1, whiteBishop = -1;
+  int whitePawn = -1, blackPawn = -1;
   for (const Man& m : position) {
     if (m.piece == Piece::King) {
       (m.white ? wk : bk) = m.square;
@@ -102,7 +102,6 @@ std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Positio
       if (whiteCount < 2) white[whiteCount] = m.square;
       ++whiteCount;
       if (m.piece == Piece::Pawn) whitePawn = m.square;
-      if (m.piece == Piece::Bishop && whiteBishop < 0) whiteBishop = m.square;
     } else {
       black = m.square;
       if (m.piece == Piece::Pawn) blackPawn = m.square;
@@ -117,9 +116,12 @@ std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Positio
     }
     case Layout::FourMen: {
       int m3 = white[0], m4 = black;
-      if (whiteCount == 2) {  // KBBK, KBNK: the bishop first
-        m3 = whiteBishop;
-        m4 = white[0] == whiteBishop ? white[1] : white[0];
+      if (whiteCount == 2) {  // two White pieces: the one named first (Q R B N) is the third man
+        const Piece first = position.At(white[0])->piece, second = position.At(white[1])->piece;
+        const bool swap = std::string_view("QRBN").find(static_cast<char>(second)) <
+                          std::string_view("QRBN").find(static_cast<char>(first));
+        m3 = swap ? white[1] : white[0];
+        m4 = swap ? white[0] : white[1];
       }
       return PiecelessIndex(wk, bk, m3, m4);
     }

@@ -147,7 +147,7 @@ TEST_F(Probing, AgreesWithGaviotaOnRandomPositions) {
   std::size_t count = 0;
   const EndingInfo* all = AllEndings(count);
   for (std::size_t e = 0; e < count; ++e) {
-    if (all[e].twin) continue;  // not in a run without --all; compared on the --all run's tables
+    if (all[e].withAll) continue;  // not in a run without --all; compared on the --all run's tables
     const std::string name = all[e].name;
     int compared = 0, kpkpDiffer = 0;
     for (int trial = 0; compared < 20000 && trial < 200000; ++trial) {

@@ -1,7 +1,8 @@
-// Win/draw/loss of the minor-piece endings Gaviota does not cover (KBKB,
-// KBKN, KNKB, KNKN) against the Syzygy tables, probed with libfathom: every
-// position our files store, both sides to move, answered by the library from
-// the ending's table and its colour-swapped twin's.
+// Win/draw/loss of the endings of `quorvane --all` that Gaviota does not
+// cover here (KBKB, KBKN, KNKB, KNKN, and two pieces against the bare king)
+// against the Syzygy tables, probed with libfathom: every position our files
+// store, both sides to move, answered by the library from the ending's table
+// and its colour-swapped twin's.
 #include <gtest/gtest.h>
 #include <tbprobe.h>
 
@@ -18,7 +19,7 @@ namespace {
 
 using namespace qtb;
 
-TEST(Syzygy, MinorPieceEndingsAgreeOnWinDrawLoss) {
+TEST(Syzygy, EndingsWithoutGaviotaFilesAgreeOnWinDrawLoss) {
   const char* run = std::getenv("QUORVANE_RUN_ALL_DIR");
   if (!run || !fs::exists(fs::path(run) / "KBKN.FTW")) GTEST_SKIP() << "SKIPPED: no tables of quorvane --all";
   const fs::path syzygy = QUORVANE_SYZYGY_DIR;
@@ -27,7 +28,8 @@ TEST(Syzygy, MinorPieceEndingsAgreeOnWinDrawLoss) {
   ASSERT_GE(TB_LARGEST, 4u);
   TableFolder folder(run);
   folder.Preload();
-  for (const char* name : {"KBKB", "KBKN", "KNKB", "KNKN"}) {
+  for (const char* name :
+       {"KBKB", "KBKN", "KNKB", "KNKN", "KQQK", "KQRK", "KQBK", "KQNK", "KRRK", "KRBK", "KRNK", "KNNK"}) {
     const EndingInfo* ending = FindEnding(name);
     ASSERT_NE(ending, nullptr);
     std::uint64_t compared = 0, differ = 0, wins = 0, losses = 0;
@@ -40,15 +42,18 @@ TEST(Syzygy, MinorPieceEndingsAgreeOnWinDrawLoss) {
         if (moves.count == 0) continue;  // mates and stalemates: our move generator's, not the prober's
         const Answer ours = Solve(folder, p);
         ASSERT_EQ(ours.status, Status::Ok) << ToFen(p);
-        std::uint64_t white = 0, black = 0, kings = 0, bishops = 0, knights = 0;
+        std::uint64_t white = 0, black = 0, kings = 0, queens = 0, rooks = 0, bishops = 0, knights = 0;
         for (const Man& m : p) {
           const std::uint64_t bit = std::uint64_t{1} << m.square;
           (m.white ? white : black) |= bit;
           if (m.piece == Piece::King) kings |= bit;
+          if (m.piece == Piece::Queen) queens |= bit;
+          if (m.piece == Piece::Rook) rooks |= bit;
           if (m.piece == Piece::Bishop) bishops |= bit;
           if (m.piece == Piece::Knight) knights |= bit;
         }
-        const unsigned r = tb_probe_wdl(white, black, kings, 0, 0, bishops, knights, 0, 0, 0, 0, whiteToMove);
+        const unsigned r =
+            tb_probe_wdl(white, black, kings, queens, rooks, bishops, knights, 0, 0, 0, 0, whiteToMove);
         ASSERT_NE(r, TB_RESULT_FAILED) << ToFen(p);
         // A cursed win is a win and a blessed loss a loss: we know no 50-move rule.
         const int theirs = r >= TB_CURSED_WIN ? 1 : r <= TB_BLESSED_LOSS ? -1 : 0;

@@ -68,7 +68,7 @@ bool SelectEndings(const Options& o, const TableFolder& folder, std::vector<cons
   const EndingInfo* all = AllEndings(count);
   if (o.args.empty()) {
     for (std::size_t i = 0; i < count; ++i)
-      if (!all[i].twin || (folder.HasFile(all[i], true) && folder.HasFile(all[i], false))) out.push_back(&all[i]);
+      if (!all[i].withAll || (folder.HasFile(all[i], true) && folder.HasFile(all[i], false))) out.push_back(&all[i]);
     return true;
   }
   for (const std::string& name : o.args) {

@@ -34,7 +34,7 @@ constexpr unsigned kMaxServeThreads = 1024;
 bool ParseOptions(int argc, char** argv, Options& o);
 
 // The endings named on the command line (any letter case), or else the
-// twenty of a run and those of the ten twins (`quorvane --all`) whose files
+// twenty of a run and those of `quorvane --all` whose files
 // are in the folder; false with a message for a name that is no ending of ours.
 bool SelectEndings(const Options& o, const TableFolder& folder, std::vector<const EndingInfo*>& out);
 

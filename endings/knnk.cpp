@@ -1,0 +1,16 @@
+// KNNK: king and two knights against king.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/twopieces.h"
+#include "index/writers.h"
+
+namespace knnk {
+
+void SetupPass() { SetupTwoPieces<Man::Knight, Man::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Knight, Man::Knight>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KNNK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KNNK"); }});
+}
+
+}  // namespace knnk

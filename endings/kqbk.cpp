@@ -1,0 +1,16 @@
+// KQBK: king, queen and bishop against king.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/twopieces.h"
+#include "index/writers.h"
+
+namespace kqbk {
+
+void SetupPass() { SetupTwoPieces<Man::Queen, Man::Bishop>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Queen, Man::Bishop>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KQBK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQBK"); }});
+}
+
+}  // namespace kqbk

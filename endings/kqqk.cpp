@@ -1,0 +1,16 @@
+// KQQK: king and two queens against king.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/twopieces.h"
+#include "index/writers.h"
+
+namespace kqqk {
+
+void SetupPass() { SetupTwoPieces<Man::Queen, Man::Queen>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Queen, Man::Queen>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KQQK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQQK"); }});
+}
+
+}  // namespace kqqk

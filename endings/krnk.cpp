@@ -1,0 +1,16 @@
+// KRNK: king, rook and knight against king.
+#include "endings/driving.h"
+#include "endings/endings.h"
+#include "endings/twopieces.h"
+#include "index/writers.h"
+
+namespace krnk {
+
+void SetupPass() { SetupTwoPieces<Man::Rook, Man::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Rook, Man::Knight>>().Run(); }
+
+void EndingDriver() {
+  DriveEnding("KRNK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRNK"); }});
+}
+
+}  // namespace krnk
