@@ -22,7 +22,8 @@ int Usage(std::FILE* to, int status) {
                "  --all   then also the ten endings of a White bishop or knight against one Black man\n"
                "          (KBKQ KBKR KBKB KBKN KNKQ KNKR KNKB KNKN KBKP KNKP), so that every position\n"
                "          with one man a side is answered for both sides, and the eight of two White pieces\n"
-               "          against the bare king (KQQK KQRK KQBK KQNK KRRK KRBK KRNK KNNK)\n"
+               "          against the bare king (KQQK KQRK KQBK KQNK KRRK KRBK KRNK KNNK) and of a piece and\n"
+               "          a pawn (KQPK KRPK KBPK KNPK)\n"
                "  --help  this text\n");
   return status;
 }
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   if (all) {
     sequence.insert(sequence.end(), kTwinSequence.begin(), kTwinSequence.end());
     sequence.insert(sequence.end(), kTwoPieceSequence.begin(), kTwoPieceSequence.end());
+    sequence.insert(sequence.end(), kPieceAndPawnSequence.begin(), kPieceAndPawnSequence.end());
   }
   const int status = RunSequence(sequence);
   if (status != 0) return status;

@@ -42,6 +42,10 @@ namespace krrk { void SetupPass(); void RetrogradePasses(); void EndingDriver();
 namespace krbk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 namespace krnk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 namespace knnk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kqpk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace krpk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kbpk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace knpk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 // clang-format on
 
 struct EndingEntry {
@@ -101,4 +105,13 @@ inline constexpr std::array<EndingEntry, 8> kTwoPieceSequence{{
     {"KRBK", krbk::EndingDriver},
     {"KRNK", krnk::EndingDriver},
     {"KNNK", knnk::EndingDriver},
+}};
+
+// A piece and a pawn against the bare king, built by `quorvane --all` after
+// the two-piece endings their promotions lead to.
+inline constexpr std::array<EndingEntry, 4> kPieceAndPawnSequence{{
+    {"KQPK", kqpk::EndingDriver},
+    {"KRPK", krpk::EndingDriver},
+    {"KBPK", kbpk::EndingDriver},
+    {"KNPK", knpk::EndingDriver},
 }};

@@ -13,6 +13,7 @@ void SetupPass() { SetupKpk(); }
 void RetrogradePasses() {
   RetrogradeCycle<KpkRules>().Run();
   std::memcpy(KpkBtmCopy, three::BtmTable, sizeof KpkBtmCopy);
+  std::memcpy(KpkWtmCopy, three::WtmTable, sizeof KpkWtmCopy);
 }
 
 void EndingDriver() {

@@ -85,6 +85,10 @@ inline constexpr EndingInfo kEndings[] = {
     {"KQBK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KQNK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
     {"KRRK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KRBK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
     {"KRNK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},   {"KNNK", Layout::FourMen, kPiecelessFileCells, Bitbases::Whole, true},
+    // A piece and a pawn against the bare king (`quorvane --all`): the pawn
+    // keyed, the piece the other man.
+    {"KQPK", Layout::WhitePawn, kPawnFileCells, Bitbases::Whole, true},       {"KRPK", Layout::WhitePawn, kPawnFileCells, Bitbases::Whole, true},
+    {"KBPK", Layout::WhitePawn, kPawnFileCells, Bitbases::Whole, true},       {"KNPK", Layout::WhitePawn, kPawnFileCells, Bitbases::Whole, true},
 };
 inline constexpr std::size_t kEndingCount = std::size(kEndings);
 

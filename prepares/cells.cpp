@@ -17,6 +17,7 @@ Cell KqkBtmCopy[kThreeMenCells];
 Cell KrkBtmCopy[kThreeMenCells];
 Cell KqkWtmCopy[kThreeMenCells];
 Cell KrkWtmCopy[kThreeMenCells];
+Cell KpkWtmCopy[kThreeMenCells];
 Cell KpkBtmCopy[kThreeMenCells];
 std::uint32_t NewBtmCount = 0;
 

@@ -47,6 +47,7 @@ extern Cell KrkBtmCopy[kThreeMenCells];
 // the Black king takes one of White's pieces.
 extern Cell KqkWtmCopy[kThreeMenCells];
 extern Cell KrkWtmCopy[kThreeMenCells];
+extern Cell KpkWtmCopy[kThreeMenCells];  // and of KPK, where a piece beside a pawn is taken
 extern Cell KpkBtmCopy[kThreeMenCells];
 
 // Static scratch storage shared in time: while an ending is solved the

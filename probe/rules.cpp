@@ -82,6 +82,16 @@ Position Play(const Position& position, const Move& move) {
   return after;
 }
 
+// A pawn beside another man against a bare king promotes as in chess, to any
+// piece (KQPK ... KPPK); elsewhere White takes a queen or rook, Black a queen
+// or knight.
+bool FullPromotions(const Position& position, bool white) {
+  int own = 0, other = 0;
+  for (const Man& m : position)
+    if (m.piece != Piece::King) ++(m.white == white ? own : other);
+  return own == 2 && other == 0;
+}
+
 void LegalMoves(const Position& position, MoveList& list) {
   list.count = 0;
   const bool white = position.whiteToMove;
@@ -128,7 +138,11 @@ void LegalMoves(const Position& position, MoveList& list) {
         auto add = [&](int to) {
           if (RankOf(to) == last) {
             AddIfLegal(position, list, m.square, to, Piece::Queen);
-            AddIfLegal(position, list, m.square, to, white ? Piece::Rook : Piece::Knight);
+            if (FullPromotions(position, white)) {
+              for (Piece p : {Piece::Rook, Piece::Bishop, Piece::Knight}) AddIfLegal(position, list, m.square, to, p);
+            } else {
+              AddIfLegal(position, list, m.square, to, white ? Piece::Rook : Piece::Knight);
+            }
           } else {
             AddIfLegal(position, list, m.square, to);
           }

@@ -1,6 +1,7 @@
 // The rules of play the tables model, written independently of the
 // generator's move sets: full chess for these men, except that White
-// promotes to a queen or a rook only, Black to a queen or a knight only, and
+// promotes to a queen or a rook only, Black to a queen or a knight only
+// (but to any piece with a pawn and another man against a bare king), and
 // there is no en-passant capture.
 #pragma once
 #include <string>
@@ -18,6 +19,10 @@ struct Move {
 // Whether a man of the given side attacks the square.
 bool Attacked(const Position& position, int square, bool byWhite);
 bool InCheck(const Position& position, bool white);
+
+// Whether the side's pawns promote to any piece: a pawn and another man
+// against the bare king (the complete set's endings follow chess exactly).
+bool FullPromotions(const Position& position, bool white);
 
 // Up to 64 legal moves of the side to move; returns their number.
 struct MoveList {

@@ -130,7 +130,8 @@ std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Positio
       if (!at) return std::nullopt;
       return *at / kPawnBlockCells * kPawnPairs + *at % kPawnBlockCells / 64;
     }
-    case Layout::WhitePawn:
+    case Layout::WhitePawn:  // the other man: Black's (KPKN ...), or White's piece (KQPK ...)
+      if (black < 0) black = white[0] == whitePawn ? white[1] : white[0];
       return PawnIndex(wk, bk, whitePawn, black);
     case Layout::BlackPawn:
       return PawnIndex(wk, bk, blackPawn, white[0]);

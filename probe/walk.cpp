@@ -38,6 +38,9 @@ EndingMen MenOf(const EndingInfo& ending) {
   EndingMen men{};
   if (ending.layout == Layout::BlackPawn) {
     men = {static_cast<Piece>(white[0]), Piece::Pawn, true, false, true};
+  } else if (ending.layout == Layout::WhitePawn && white.size() == 2) {  // KQPK ...: the pawn keyed
+    const char piece = white[0] == 'P' ? white[1] : white[0];
+    men = {Piece::Pawn, static_cast<Piece>(piece), true, true, true};
   } else if (white.size() == 2) {
     men = {static_cast<Piece>(white[0]), static_cast<Piece>(white[1]), true, true, true};
   } else if (black.empty()) {

@@ -68,7 +68,7 @@ void WalkStored(const EndingInfo& ending, std::uint32_t firstBlock, std::uint32_
           p.men[3] = {Piece::Pawn, false, pawn};
         } else {
           p.men[2] = {Piece::Pawn, true, pawn};
-          p.men[3] = {men.fourth, false, o};
+          p.men[3] = {men.fourth, men.fourthWhite, o};
           if (!PawnOffEdge(men.fourth, o)) continue;
         }
         visit(slot * kPawnBlockCells + pair * 64 + o, p);

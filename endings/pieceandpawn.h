@@ -1,0 +1,104 @@
+// A White piece and a White pawn against the bare king: KQPK, KRPK, KBPK,
+// KNPK (built by `quorvane --all`). Index: White king, Black king, White
+// pawn, White piece. As in chess the pawn promotes to any of the four
+// pieces: each leads into a two-piece ending, read back from its file.
+#pragma once
+#include "endings/common.h"
+#include "endings/kpkrules.h"
+#include "endings/pawnpiece.h"
+#include "endings/retro.h"
+#include "endings/twopieces.h"
+#include "index/index.h"
+
+template <Man Piece>
+struct PieceAndPawnRules : FourMenTables<Fold::KingOnFilesAToD>, NoBlackMan {
+  static constexpr LoopRule kLoop = LoopRule::Full;
+  static constexpr bool kLoadedWtmDepths = true;  // KPK (and KQK, KRK) after the Black king takes
+  static constexpr bool kEcho = false;
+
+  // Squares White's third man (the pawn) may have come from.
+  static Bitboard ThirdUnmoves(std::uint32_t i) {
+    const auto [wk, bk, p, x] = Decode4(i);
+    return fast::WhitePawnUnmoves(p, Bit(wk) | Bit(bk) | Bit(x), 0);
+  }
+  static constexpr bool kWhiteFourth = true;
+  static Bitboard FourthUnmoves(std::uint32_t i) {
+    const auto [wk, bk, p, x] = Decode4(i);
+    return fast::Attacks<Piece>(x, Bit(wk) | Bit(bk) | Bit(p));
+  }
+};
+
+// The Black-to-move tables of the two-piece endings a promotion leads to:
+// the pawn become a queen, rook, bishop or knight beside the piece.
+struct PromotionTables {
+  const Cell* byPiece[4];  // Man order: queen, rook, bishop, knight
+};
+
+// The offset in a two-piece file of the piece `made` on `at` beside `other`
+// on `beside`: the piece named first (Q R B N) is the third man.
+inline std::optional<std::uint32_t> TwoPieceOffset(int wk, int bk, Man made, int at, Man other, int beside) {
+  return made <= other ? PiecelessIndex(wk, bk, at, beside) : PiecelessIndex(wk, bk, beside, at);
+}
+
+template <Man Piece>
+void SetupPieceAndPawn(const PromotionTables& promotions) {
+  using Rules = PieceAndPawnRules<Piece>;
+  SetupCounts counts;
+  for (int wk = 0; wk < 64; ++wk) {
+    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
+    for (int bk = 0; bk < 64; ++bk) {
+      const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
+      if (!fast::Apart(wk, bk)) {
+        BothIllegal(kings, 4096);
+        continue;
+      }
+      for (int p = 0; p < 64; ++p) {
+        const std::uint32_t row = kings | static_cast<std::uint32_t>(p) << 6;
+        if (p == wk || RankOf(p) == 1) {
+          BothIllegal(row, 64);
+          continue;
+        }
+        const Bitboard pawnHits = fast::WhitePawnHits[p];
+        for (int x = 0; x < 64; ++x) {
+          const std::uint32_t i = row | static_cast<std::uint32_t>(x);
+          Cell& w = four::WtmTable[i];
+          Cell& b = four::BtmTable[i];
+          if (x == wk || x == p) {
+            w = b = CellIllegal;
+            continue;
+          }
+          if (RankOf(p) == 8) {  // White has just promoted on p: the best of the four pieces
+            w = CellIllegal;
+            b = CellIllegal;
+            if (x != bk) {
+              Cell best = CellIllegal;
+              bool first = true;
+              for (Man made : {Man::Queen, Man::Rook, Man::Bishop, Man::Knight}) {
+                const auto at = TwoPieceOffset(wk, bk, made, p, Piece, x);
+                const Cell v = at ? promotions.byPiece[static_cast<int>(made)][*at] : CellIllegal;
+                best = first ? BestWhitePromotion(v, v) : BestWhitePromotion(best, v);
+                first = false;
+              }
+              b = best;
+            }
+            if (b == CellMated) counts.mates += Rules::Weight(i);
+            continue;
+          }
+          w = b = 0;
+          // White's attacks with the Black king transparent; the pawn stops the piece.
+          const Bitboard attacked = pawnHits | fast::Attacks<Piece>(x, Bit(wk) | Bit(p));
+          const bool check = attacked & Bit(bk);
+          if (check) w = CellIllegal;
+          if (p == bk || x == bk) {
+            // The king took an unguarded man (a guarded one gives check here: illegal).
+            b = CellIllegal;
+            if (!check) w = p == bk ? AfterWhitePieceTaken<Piece>(wk, bk, x) : OrCaptured(KpkWtmCopy[ThreeIndex(wk, bk, p)]);
+            continue;
+          }
+          if (!(fast::King[bk] & ~fast::KingZone[wk] & ~attacked)) counts.NoBlackMove(b, check, Rules::Weight(i));
+        }
+      }
+    }
+  }
+  FinishSetup(counts);
+}
