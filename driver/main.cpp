@@ -23,7 +23,7 @@ int Usage(std::FILE* to, int status) {
                "          (KBKQ KBKR KBKB KBKN KNKQ KNKR KNKB KNKN KBKP KNKP), so that every position\n"
                "          with one man a side is answered for both sides, and the eight of two White pieces\n"
                "          against the bare king (KQQK KQRK KQBK KQNK KRRK KRBK KRNK KNNK) and of a piece and\n"
-               "          a pawn (KQPK KRPK KBPK KNPK)\n"
+               "          a pawn (KQPK KRPK KBPK KNPK) or two pawns (KPPK)\n"
                "  --help  this text\n");
   return status;
 }

@@ -46,6 +46,7 @@ namespace kqpk { void SetupPass(); void RetrogradePasses(); void EndingDriver();
 namespace krpk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 namespace kbpk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 namespace knpk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
+namespace kppk { void SetupPass(); void RetrogradePasses(); void EndingDriver(); }
 // clang-format on
 
 struct EndingEntry {
@@ -107,11 +108,12 @@ inline constexpr std::array<EndingEntry, 8> kTwoPieceSequence{{
     {"KNNK", knnk::EndingDriver},
 }};
 
-// A piece and a pawn against the bare king, built by `quorvane --all` after
-// the two-piece endings their promotions lead to.
-inline constexpr std::array<EndingEntry, 4> kPieceAndPawnSequence{{
+// A piece and a pawn, then two pawns, against the bare king, built by
+// `quorvane --all` after the endings their promotions lead to.
+inline constexpr std::array<EndingEntry, 5> kPieceAndPawnSequence{{
     {"KQPK", kqpk::EndingDriver},
     {"KRPK", krpk::EndingDriver},
     {"KBPK", kbpk::EndingDriver},
     {"KNPK", knpk::EndingDriver},
+    {"KPPK", kppk::EndingDriver},  // its promotions lead into the four above
 }};

@@ -89,6 +89,8 @@ inline constexpr EndingInfo kEndings[] = {
     // keyed, the piece the other man.
     {"KQPK", Layout::WhitePawn, kPawnFileCells, Bitbases::Whole, true},       {"KRPK", Layout::WhitePawn, kPawnFileCells, Bitbases::Whole, true},
     {"KBPK", Layout::WhitePawn, kPawnFileCells, Bitbases::Whole, true},       {"KNPK", Layout::WhitePawn, kPawnFileCells, Bitbases::Whole, true},
+    // Two pawns: one keyed, the other the other man; stored in both orders.
+    {"KPPK", Layout::WhitePawn, kPawnFileCells, Bitbases::Whole, true},
 };
 inline constexpr std::size_t kEndingCount = std::size(kEndings);
 

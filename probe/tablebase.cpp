@@ -212,7 +212,15 @@ const Cell* TableFolder::TableUnchecked(const EndingInfo& ending, bool whiteToMo
 }
 
 bool TableFolder::HasFile(const EndingInfo& ending, bool whiteToMove) const {
-  return !FindFileIgnoringCase(FileName(ending, whiteToMove)).empty();
+  const auto e = &ending - kEndings;
+  const int side = whiteToMove ? 0 : 1;
+  if (ready_[e][side].load(std::memory_order_acquire)) return true;
+  unsigned char known = present_[e][side].load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = FindFileIgnoringCase(FileName(ending, whiteToMove)).empty() ? 1 : 2;
+    present_[e][side].store(known, std::memory_order_relaxed);
+  }
+  return known == 2;
 }
 
 std::string TableFolder::FileName(const EndingInfo& ending, bool whiteToMove) const {

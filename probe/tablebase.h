@@ -54,7 +54,9 @@ class TableFolder {
   // are no cell code.
   const Cell* TableUnchecked(const EndingInfo& ending, bool whiteToMove, std::uint64_t& outOfRange);
 
-  // Whether the folder holds the file of this table (any letter case).
+  // Whether the folder holds the file of this table (any letter case); a
+  // table already read is present, and the answer for a file is looked up
+  // on disk once.
   bool HasFile(const EndingInfo& ending, bool whiteToMove) const;
   // The file name a table is read from: "DIR/KQK.FTW".
   std::string FileName(const EndingInfo& ending, bool whiteToMove) const;
@@ -77,6 +79,8 @@ class TableFolder {
   std::mutex mutex_;
   std::unique_ptr<TableData> loaded_[kEndingCount][2];
   std::atomic<const TableData*> ready_[kEndingCount][2] = {};
+  // HasFile's answers: 0 not asked yet, 1 absent, 2 present.
+  mutable std::atomic<unsigned char> present_[kEndingCount][2] = {};
 };
 
 }  // namespace qtb

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "prepares/cells.h"
+#include "probe/answer.h"
 #include "probe/quorvane_probe.h"
 #include "tools/tb/stats.h"
 #ifdef QUORVANE_HAVE_GAVIOTA
@@ -132,6 +133,46 @@ TEST_F(Probing, StatisticsFindThePublishedLongestWins) {
     const std::string svg = StatsChart(s);
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
     EXPECT_NE(svg.find("mate in " + std::to_string(c.longest) + ":"), std::string::npos);
+  }
+}
+
+// The complete set of `quorvane --all`: longest wins with White to move, the
+// rare wins of two knights, and wins that only an underpromotion keeps.
+TEST(CompleteSet, KnownResults) {
+  const char* dir = std::getenv("QUORVANE_RUN_ALL_DIR");
+  if (!dir || !fs::exists(fs::path(dir) / "KPPK.FTW")) GTEST_SKIP() << "no tables of quorvane --all";
+  TableFolder folder(dir);
+  struct {
+    const char* ending;
+    int longest;  // White to move
+  } cases[] = {{"KQQK", 4},  {"KQRK", 6},  {"KQBK", 8},  {"KQNK", 9},  {"KRRK", 7},  {"KRBK", 16},
+               {"KRNK", 16}, {"KQPK", 10}, {"KRPK", 16}, {"KBPK", 31}, {"KNPK", 27}, {"KPPK", 32}};
+  for (auto c : cases) {
+    EndingStats s = CollectStats(folder, *FindEnding(c.ending));
+    EXPECT_EQ(s.side[0].longest, c.longest) << c.ending;
+    EXPECT_EQ(s.side[0].blackWins, 0u) << c.ending;  // a bare king never wins
+  }
+  // Two knights mate only where Black has just walked into it: mates in one
+  // with White to move, and no Black-to-move position is lost but the mates.
+  EndingStats knights = CollectStats(folder, *FindEnding("KNNK"));
+  EXPECT_EQ(knights.side[0].longest, 1);
+  EXPECT_GT(knights.side[0].wins, 0u);
+  EXPECT_EQ(knights.side[1].longest, 0);
+  EXPECT_EQ(knights.side[1].wins, knights.side[1].atDepth[0]);
+  // KPPK: Ka4, pawns a2 b7 against Ka6. b8=Q is stalemate; the rook wins.
+  EndingStats pawns = CollectStats(folder, *FindEnding("KPPK"));
+  EXPECT_GT(pawns.side[0].underpromotionOnly, 0u);
+  std::string error;
+  const Position p = *ParseFen("8/1P6/k7/8/K7/8/P7/8 w", error);
+  LoadTablesFor(folder, p, true);
+  RootMove moves[64];
+  const int n = SolveRootMoves(folder, p, -1, moves, 64);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(moves[0].move.promotion, Piece::Rook);
+  for (int i = 0; i < n; ++i) {
+    if (moves[i].move.promotion == Piece::Queen) {
+      EXPECT_TRUE(moves[i].after.stalemate);
+    }
   }
 }
 

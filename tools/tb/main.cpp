@@ -5,6 +5,7 @@
 //   verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]
 //   check  [--tables DIR] [--threads N] [ENDING...]
 //   serve  [--tables DIR] [--bind ADDR:PORT] [--threads N]
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -187,6 +188,10 @@ int Stats(const Options& o) {
                     static_cast<unsigned long long>(st.draws));
       std::printf(", longest mate %d", st.longest);
       if (!st.longestExample.empty()) std::printf(" (%s)", st.longestExample.c_str());
+      if (st.underpromotionsCounted) {
+        std::printf(", %llu won only by underpromotion", static_cast<unsigned long long>(st.underpromotionOnly));
+        if (!st.underpromotionExample.empty()) std::printf(" (%s)", st.underpromotionExample.c_str());
+      }
       std::printf("\n  by depth:");
       for (std::size_t d = 0; d < st.atDepth.size(); ++d)
         if (st.atDepth[d]) std::printf(" %zu:%llu", d, static_cast<unsigned long long>(st.atDepth[d]));
@@ -212,6 +217,15 @@ int Verify(const Options& o) {
   }
   bool ok = true;
   for (const EndingInfo* e : endings) {
+    // Gaviota names a material either way round (kqkr, knkp): one file holds both colourings.
+    std::string name = e->name, swapped = name.substr(name.find('K', 1)) + name.substr(0, name.find('K', 1));
+    for (std::string* n : {&name, &swapped})
+      for (char& ch : *n) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (!std::filesystem::exists(std::filesystem::path(o.gaviota) / (name + ".gtb.cp4")) &&
+        !std::filesystem::exists(std::filesystem::path(o.gaviota) / (swapped + ".gtb.cp4"))) {
+      std::printf("%-5s no Gaviota file in %s: not compared\n", e->name, o.gaviota.c_str());
+      continue;
+    }
     GaviotaComparison c = CompareWithGaviota(folder, *e);
     for (int side = 0; side < 2; ++side) {
       const SideComparison& s = c.side[side];

@@ -61,12 +61,14 @@ std::optional<HttpReply> ReadAsked(const std::string& parameter, Asked& a) {
   return std::nullopt;
 }
 
-// Whether a table of ours covers the material in either colouring.
-bool Covered(const Position& p) {
+// Whether the folder holds a table of the material in either colouring.
+bool Covered(const quorvane_tb* tb, const Position& p) {
   const std::string name = MaterialName(p);
   const auto second = name.find('K', 1);
   const std::string swapped = second == std::string::npos ? name : name.substr(second) + name.substr(0, second);
-  return FindEnding(name) || FindEnding(swapped);
+  for (int i = 0; i < quorvane_ending_count(tb); ++i)
+    if (name == quorvane_ending_name(tb, i) || swapped == quorvane_ending_name(tb, i)) return true;
+  return false;
 }
 
 const char* Category(int status, const quorvane_result& r) {
@@ -154,7 +156,7 @@ HttpReply StandardReply(const quorvane_tb* tb, const std::string& fen) {
   const quorvane_status status = quorvane_probe(tb, a.men, a.count, a.whiteToMove, 0, a.epSquare, &r);
   if (status == QUORVANE_ILLEGAL) return Error(400, "illegal position");
   if (status == QUORVANE_INVALID) return Error(400, "not a position of at most four men with one king each");
-  if (status == QUORVANE_MISSING_TABLE && !Covered(a.position))
+  if (status == QUORVANE_MISSING_TABLE && !Covered(tb, a.position))
     return Error(404, "no table covers the material " + MaterialName(a.position));
   if (status != QUORVANE_OK && status != QUORVANE_MISSING_TABLE) return Error(500, quorvane_status_text(status));
   quorvane_root_move moves[64];
@@ -201,7 +203,7 @@ HttpReply MainlineReply(const quorvane_tb* tb, const std::string& fen) {
   const quorvane_status status = quorvane_probe(tb, a.men, a.count, a.whiteToMove, 0, a.epSquare, &r);
   if (status == QUORVANE_ILLEGAL) return Error(400, "illegal position");
   if (status == QUORVANE_INVALID) return Error(400, "not a position of at most four men with one king each");
-  if (status == QUORVANE_MISSING_TABLE && !Covered(a.position))
+  if (status == QUORVANE_MISSING_TABLE && !Covered(tb, a.position))
     return Error(404, "no table covers the material " + MaterialName(a.position));
   Json out = {{"dtm", Dtm(status, r)}, {"dtz", nullptr}, {"precise_dtz", nullptr}};
   Json line = Json::array();

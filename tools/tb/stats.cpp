@@ -5,9 +5,49 @@
 #include <sstream>
 
 #include "prepares/cells.h"
+#include "probe/answer.h"
 #include "probe/walk.h"
 
 namespace qtb {
+
+namespace {
+
+// A win with White to move and a pawn on the seventh rank: counted when no
+// promotion to a queen and no other move but an underpromotion wins.
+void CountUnderpromotionOnly(TableFolder& folder, const Position& p, SideStats& st) {
+  bool promotes = false;
+  for (const Man& m : p)
+    if (m.white && m.piece == Piece::Pawn && RankOf(m.square) == 7) promotes = true;
+  if (!promotes) return;
+  MoveList list;
+  LegalMoves(p, list);
+  // Most such wins go through a new queen: one probe tells.
+  for (int i = 0; i < list.count; ++i) {
+    if (list.moves[i].promotion != Piece::Queen) continue;
+    const Position after = Play(p, list.moves[i]);
+    Answer a = Solve(folder, after);
+    if (a.status == Status::MissingTable) {
+      LoadTablesFor(folder, after, false);
+      a = Solve(folder, after);
+    }
+    if (a.status == Status::Ok && a.wdl == -1) return;
+  }
+  LoadTablesFor(folder, p, true);
+  RootMove moves[64];
+  const int n = SolveRootMoves(folder, p, -1, moves, 64);
+  bool wins = false, onlyUnder = true;
+  for (int i = 0; i < n; ++i) {
+    const Answer& a = moves[i].after;
+    if (a.status != Status::Ok || a.wdl != -1) continue;  // the move does not win
+    wins = true;
+    const Piece made = moves[i].move.promotion;
+    if (made == Piece::King || made == Piece::Queen) onlyUnder = false;
+  }
+  if (!wins || !onlyUnder) return;
+  if (st.underpromotionOnly++ == 0) st.underpromotionExample = ToFen(p);
+}
+
+}  // namespace
 
 EndingStats CollectStats(TableFolder& folder, const EndingInfo& ending) {
   EndingStats s;
@@ -27,6 +67,9 @@ EndingStats CollectStats(TableFolder& folder, const EndingInfo& ending) {
     twinTables[1] = folder.Table(*twin, true);
   }
   for (auto& side : s.side) side.blackKnown = bareBlackKing || twinTables[0];
+  // Underpromotions: the tables the moves of these positions lead to.
+  const bool promotesToAny = bareBlackKing && name.size() == 4 && name.find('P') != std::string::npos;
+  s.side[0].underpromotionsCounted = promotesToAny;
   WalkStored(ending, 0, BlockCount(ending), [&](std::uint32_t offset, Position p) {
     for (int side = 0; side < 2; ++side) {
       const Cell c = tables[side][offset];
@@ -39,6 +82,10 @@ EndingStats CollectStats(TableFolder& folder, const EndingInfo& ending) {
         if (IsDepth(t) || t == CellMated) ++st.blackWins;
       }
       ++st.positions;
+      if (side == 0 && promotesToAny && IsDepth(c)) {
+        p.whiteToMove = true;
+        CountUnderpromotionOnly(folder, p, st);
+      }
       if (c == CellMated) {
         ++st.atDepth[0];
         ++st.wins;

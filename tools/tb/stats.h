@@ -16,6 +16,12 @@ struct SideStats {
   // into Black's wins and draws.
   bool blackKnown = false;
   std::uint64_t blackWins = 0, draws = 0;
+  // White to move with a pawn that promotes to any piece (a pawn and another
+  // man against the bare king): the wins whose every winning move is a
+  // promotion to a rook, bishop or knight.
+  bool underpromotionsCounted = false;
+  std::uint64_t underpromotionOnly = 0;
+  std::string underpromotionExample;
   int longest = 0;
   std::string longestExample;  // a FEN
 };

@@ -1,0 +1,95 @@
+// Two White pawns against the bare king: KPPK (built by `quorvane --all`).
+// Index: White king, Black king, the two pawns, stored in both orders. The
+// pawns block each other; either may promote, to any piece, into KQPK,
+// KRPK, KBPK or KNPK (their promotion ranks read back from the files).
+#pragma once
+#include "endings/common.h"
+#include "endings/driving.h"
+#include "endings/pawnpiece.h"
+#include "endings/retro.h"
+#include "index/index.h"
+
+struct TwoPawnsRules : FourMenTables<Fold::KingOnFilesAToD>, NoBlackMan {
+  static constexpr LoopRule kLoop = LoopRule::Full;
+  static constexpr bool kLoadedWtmDepths = true;  // KPK after the Black king takes a pawn
+  static constexpr bool kEcho = false;
+
+  static Bitboard ThirdUnmoves(std::uint32_t i) {
+    const auto [wk, bk, p, q] = Decode4(i);
+    return fast::WhitePawnUnmoves(p, Bit(wk) | Bit(bk) | Bit(q), 0);
+  }
+  static constexpr bool kWhiteFourth = true;
+  static Bitboard FourthUnmoves(std::uint32_t i) {
+    const auto [wk, bk, p, q] = Decode4(i);
+    return fast::WhitePawnUnmoves(q, Bit(wk) | Bit(bk) | Bit(p), 0);
+  }
+};
+
+// The promotion ranks of KQPK, KRPK, KBPK, KNPK, Black to move
+// (LoadPromotionRank), in Man order.
+struct PawnPromotionTables {
+  const Cell* byPiece[4];
+};
+
+// Black to move after a pawn promoted on `made` beside the pawn on `pawn`:
+// the best of the four pieces.
+inline Cell BestPromotionBesidePawn(const PawnPromotionTables& tables, int wk, int bk, int pawn, int made) {
+  const auto at = PawnIndex(wk, bk, pawn, made);
+  if (!at) return CellIllegal;
+  Cell best = 0;
+  for (int piece = 0; piece < 4; ++piece) {
+    const Cell v = tables.byPiece[piece][PromotionRankSlot(*at)];
+    best = piece == 0 ? BestWhitePromotion(v, v) : BestWhitePromotion(best, v);
+  }
+  return best;
+}
+
+inline void SetupTwoPawns(const PawnPromotionTables& tables) {
+  using Rules = TwoPawnsRules;
+  SetupCounts counts;
+  for (int wk = 0; wk < 64; ++wk) {
+    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
+    for (int bk = 0; bk < 64; ++bk) {
+      const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
+      if (!fast::Apart(wk, bk)) {
+        BothIllegal(kings, 4096);
+        continue;
+      }
+      for (int p = 0; p < 64; ++p) {
+        const std::uint32_t row = kings | static_cast<std::uint32_t>(p) << 6;
+        if (p == wk || RankOf(p) == 1) {
+          BothIllegal(row, 64);
+          continue;
+        }
+        for (int q = 0; q < 64; ++q) {
+          const std::uint32_t i = row | static_cast<std::uint32_t>(q);
+          Cell& w = four::WtmTable[i];
+          Cell& b = four::BtmTable[i];
+          if (q == wk || q == p || RankOf(q) == 1 || (RankOf(p) == 8 && RankOf(q) == 8)) {
+            w = b = CellIllegal;
+            continue;
+          }
+          if (RankOf(p) == 8 || RankOf(q) == 8) {  // White has just promoted one of them
+            w = CellIllegal;
+            const int made = RankOf(p) == 8 ? p : q, pawn = made == p ? q : p;
+            b = pawn == bk ? CellIllegal : BestPromotionBesidePawn(tables, wk, bk, pawn, made);
+            if (b == CellMated) counts.mates += Rules::Weight(i);
+            continue;
+          }
+          w = b = 0;
+          const Bitboard attacked = fast::WhitePawnHits[p] | fast::WhitePawnHits[q];
+          const bool check = attacked & Bit(bk);
+          if (check) w = CellIllegal;
+          if (p == bk || q == bk) {
+            // The king took an unguarded pawn (a guarded one gives check here: illegal).
+            b = CellIllegal;
+            if (!check) w = OrCaptured(KpkWtmCopy[ThreeIndex(wk, bk, p == bk ? q : p)]);
+            continue;
+          }
+          if (!(fast::King[bk] & ~fast::KingZone[wk] & ~attacked)) counts.NoBlackMove(b, check, Rules::Weight(i));
+        }
+      }
+    }
+  }
+  FinishSetup(counts);
+}
