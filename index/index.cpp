@@ -1,21 +1,6 @@
 #include "index/index.h"
 
-int SquareTransform(int square, int kind) {
-  int mailbox = SquareOf[square];
-  int f = mailbox / 10, r = mailbox % 10;
-  int g = f, s = r;
-  switch (kind) {
-    case 0: break;
-    case 1: g = r; s = f; break;
-    case 2: g = 9 - r; s = f; break;
-    case 3: s = 9 - r; break;
-    case 4: g = 9 - f; s = 9 - r; break;
-    case 5: g = 9 - r; s = 9 - f; break;
-    case 6: g = r; s = 9 - f; break;
-    case 7: g = 9 - f; break;
-  }
-  return BitOf(g * 10 + s);
-}
+int SquareTransform(int square, int kind) { return SquareImage[kind][square]; }
 
 std::optional<std::uint32_t> PiecelessIndex(int wk, int bk, int m3, int m4) {
   const int kind = SymmetryKind[wk];

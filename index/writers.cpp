@@ -1,5 +1,6 @@
 #include "index/writers.h"
 
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -29,20 +30,30 @@ static_assert(2 * kPawnFileCells + 4 * kPawnHalfBits <= kScratchWords * 8);
 
 Bytes Part(const std::uint8_t* start, std::size_t size) { return Bytes(start, size); }
 
+// The bitbase bits of eight cells read as one word, the first cell in bit
+// 0: set for every cell but 0, CellCaptured, CellStalemate and CellIllegal
+// (cells are below 128).
+inline std::uint8_t BitbaseByte(std::uint64_t cells) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full;
+  auto zeroBytes = [](std::uint64_t v) { return ~(((v & low7) + low7) | v | low7); };  // high bit of each 0 byte
+  const std::uint64_t notBit = zeroBytes(cells) | zeroBytes(cells ^ (ones * CellCaptured)) |
+                               zeroBytes(cells ^ (ones * CellStalemate)) | zeroBytes(cells ^ (ones * CellIllegal));
+  const std::uint64_t bits = ~notBit & 0x8080808080808080ull;
+  return static_cast<std::uint8_t>(((bits >> 7) * 0x0102040810204080ull) >> 56);
+}
+static_assert(CellCaptured == 123 && CellStalemate == 125 && CellIllegal == 127 && CellEscape == 124);
+
 // Copies one row of 64 cells (last man on a1..h8) and packs its bits.
 inline void CopyRow(const Cell* wtm, const Cell* btm, std::uint8_t* ftw, std::uint8_t* ftb,
                     std::uint8_t* bbw, std::uint8_t* bbb) {
+  std::memcpy(ftw, wtm, 64);
+  std::memcpy(ftb, btm, 64);
   for (int byte = 0; byte < 8; ++byte) {
-    std::uint8_t w = 0, b = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      int o = byte * 8 + bit;
-      ftw[o] = wtm[o];
-      ftb[o] = btm[o];
-      w |= static_cast<std::uint8_t>(BitbaseBit(wtm[o]) << bit);
-      b |= static_cast<std::uint8_t>(BitbaseBit(btm[o]) << bit);
-    }
-    bbw[byte] = w;
-    bbb[byte] = b;
+    std::uint64_t w, b;
+    std::memcpy(&w, wtm + byte * 8, 8);
+    std::memcpy(&b, btm + byte * 8, 8);
+    bbw[byte] = BitbaseByte(w);
+    bbb[byte] = BitbaseByte(b);
   }
 }
 

@@ -63,9 +63,17 @@ TEST_F(Numbering, SquareTransforms) {
   for (int sq = 0; sq < 64; ++sq) EXPECT_NE(TriangleSlot[SquareTransform(sq, SymmetryKind[sq])], NoIndex) << sq;
 }
 
+// The eight symmetries on mailbox squares (file * 10 + rank), the way the
+// numbering was first written, against the table.
+int MailboxImage(int square, int kind) {
+  const int f = SquareOf[square] / 10, r = SquareOf[square] % 10;
+  const int images[8][2] = {{f, r}, {r, f}, {9 - r, f}, {f, 9 - r}, {9 - f, 9 - r}, {9 - r, 9 - f}, {r, 9 - f}, {9 - f, r}};
+  return BitOf(images[kind][0] * 10 + images[kind][1]);
+}
+
 TEST_F(Numbering, SquareImagesAreTheTransforms) {
   for (int kind = 0; kind < 8; ++kind)
-    for (int sq = 0; sq < 64; ++sq) EXPECT_EQ(SquareImage[kind][sq], SquareTransform(sq, kind)) << kind << " " << sq;
+    for (int sq = 0; sq < 64; ++sq) EXPECT_EQ(SquareTransform(sq, kind), MailboxImage(sq, kind)) << kind << " " << sq;
   for (int sq = 0; sq < 64; ++sq) {
     EXPECT_EQ((TriangleMask >> sq & 1) != 0, TriangleSlot[sq] != NoIndex) << sq;
     EXPECT_EQ((DiagonalMask >> sq & 1) != 0, FileOf(sq) == RankOf(sq)) << sq;
