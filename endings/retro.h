@@ -330,7 +330,10 @@ class RetrogradeCycle {
       if (thirds) thirds &= Rules::ThirdUnmoves(b);
       for (; thirds; thirds &= thirds - 1) win(Rules::WithThird(b, __builtin_ctzll(thirds)));
       if constexpr (Rules::kWhiteFourth) {
-        for (Bitboard fourths = Rules::FourthUnmoves(b); fourths; fourths &= fourths - 1) {
+        // The fourth man's squares share b's word of NotWon: won cells drop out there.
+        Bitboard fourths = retro::NotWon.Word(b >> 6);
+        if (fourths) fourths &= Rules::FourthUnmoves(b);
+        for (; fourths; fourths &= fourths - 1) {
           const std::uint32_t w = Rules::WithFourth(b, __builtin_ctzll(fourths));
           if (wtm[w] == 0) win(w);
         }
