@@ -125,6 +125,8 @@ struct FourMenTables {
     return (i & ~(63u << 12)) | static_cast<std::uint32_t>(bk) << 12;
   }
   static std::uint32_t ByBlackKing(std::uint32_t i) { return (i >> 18) << 12 | (i & 4095); }
+  // The White king of a word of the ByBlackKing layout.
+  static int WhiteKingOfKingWord(std::uint32_t word) { return static_cast<int>(word >> 12); }
   static std::uint32_t WithWhiteKing(std::uint32_t i, int wk) {
     return (i & ((1u << 18) - 1)) | static_cast<std::uint32_t>(wk) << 18;
   }
@@ -219,6 +221,7 @@ struct ThreeMenTables {
     return (i & ~(63u << 6)) | static_cast<std::uint32_t>(bk) << 6;
   }
   static std::uint32_t ByBlackKing(std::uint32_t i) { return (i >> 12) << 6 | (i & 63); }
+  static int WhiteKingOfKingWord(std::uint32_t word) { return static_cast<int>(word >> 6); }
   static std::uint32_t WithWhiteKing(std::uint32_t i, int wk) {
     return (i & 4095) | static_cast<std::uint32_t>(wk) << 12;
   }

@@ -67,6 +67,13 @@ enum class LoopRule {
 //                    mirrored left to right); 2 placements each
 enum class Fold { None, KingTriangle, KingOnFilesAToD };
 
+// Every square a king step from a member of the set.
+inline Bitboard KingStepsOf(Bitboard set) {
+  const Bitboard left = (set >> 1) & 0x7F7F7F7F7F7F7F7Full, right = (set << 1) & 0xFEFEFEFEFEFEFEFEull;
+  const Bitboard row = set | left | right;
+  return left | right | row << 8 | row >> 8;
+}
+
 namespace retro {
 
 // One bit per cell of a four-men table, kept in the static scratch storage
@@ -233,7 +240,7 @@ class RetrogradeCycle {
     // LostByBlack and ZeroByWhiteKing the cells holding a depth or a mate.
     Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) {
       for (std::uint32_t row = begin; row < end; ++row) {
-        std::uint64_t notWon = 0, zero = 0, open = 0, keptWhite = 0, keptBlack = 0;
+        std::uint64_t notWon = 0, zero = 0, open = 0, keptWhite = 0, keptBlack = 0, captured = 0;
         for (int part = 0; part < 8; ++part) {
           const std::uint32_t at = row * 64 + static_cast<std::uint32_t>(part) * 8;
           const retro::EightCells w(wtm + at), b(btm + at);
@@ -244,34 +251,25 @@ class RetrogradeCycle {
           open |= b.Equal(0) << shift;
           keptWhite |= loaded << shift;
           keptBlack |= (b.Depths() | b.Equal(CellMated)) << shift;
+          captured |= w.Equal(CellCaptured) << shift;
         }
         retro::NotWon.SetWord(row, notWon);
         retro::Open.SetWord(row, open);
         WonByWhite.SetWord(row, zero);
         LostByBlack.SetWord(row, keptBlack);
         retro::ZeroByWhiteKing.SetWord(row, keptWhite);
+        retro::ZeroByThird.SetWord(row, captured);  // until ZeroByThird is built below
       }
     });
     // A Black-to-move cell with a move into a CellCaptured cell (taking
     // White's man, or mating White) always keeps that escape: it never loses
-    // and need never be tested.
-    Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) {
-      for (std::uint32_t row = begin; row < end; ++row) {
-        std::uint64_t captured = 0;
-        for (int part = 0; part < 8; ++part)
-          captured |= retro::EightCells(wtm + row * 64 + static_cast<std::uint32_t>(part) * 8).Equal(CellCaptured)
-                      << (part * 8);
-        for (; captured; captured &= captured - 1) {
-          const std::uint32_t w = row * 64 + static_cast<std::uint32_t>(__builtin_ctzll(captured));
-          const int wk = Rules::WhiteKing(w), bk = Rules::BlackKing(w);
-          for (Bitboard kings = fast::King[bk] & ~fast::KingZone[wk]; kings; kings &= kings - 1)
-            retro::Open.Reset(Rules::WithBlackKing(w, __builtin_ctzll(kings)));
-          if constexpr (Rules::kHasBlackMan)
-            for (Bitboard men = Rules::BlackManUnmoves(w); men; men &= men - 1)
-              retro::Open.Reset(Rules::WithFourth(w, __builtin_ctzll(men)));
-        }
-      }
-    });
+    // and need never be tested. Black man moves into one are marked here; king
+    // steps into one below, a word of Black king squares at a time.
+    if constexpr (Rules::kHasBlackMan)
+      ForEachInFold(retro::ZeroByThird, [](std::uint32_t w) {
+        for (Bitboard men = Rules::BlackManUnmoves(w); men; men &= men - 1)
+          retro::Open.Reset(Rules::WithFourth(w, __builtin_ctzll(men)));
+      });
     setupBtm_.Collect(btm, [](auto visit) { ForEachInFold(LostByBlack, visit); });
     if constexpr (Rules::kLoadedWtmDepths)
       setupWtm_.Collect(wtm, [](auto visit) { ForEachInFold(retro::ZeroByWhiteKing, visit); });
@@ -280,6 +278,15 @@ class RetrogradeCycle {
                          [](std::uint32_t w, std::uint64_t v) { retro::NotWonByKing.SetWord(w, v); });
     Rules::ByBlackKingOf([](std::uint32_t w) { return retro::Open.Word(w); },
                          [](std::uint32_t w, std::uint64_t v) { retro::OpenByKing.SetWord(w, v); });
+    // The Black king squares one step from a captured cell, its White king
+    // not beside them. (Open keeps these bits: it only filters candidates.)
+    Rules::ByBlackKingOf([](std::uint32_t w) { return retro::ZeroByThird.Word(w); },
+                         [](std::uint32_t w, std::uint64_t captured) {
+                           if (!captured) return;
+                           const int wk = Rules::WhiteKingOfKingWord(w);
+                           retro::OpenByKing.SetWord(
+                               w, retro::OpenByKing.Word(w) & ~(KingStepsOf(captured) & ~fast::KingZone[wk]));
+                         });
     Rules::ByWhiteKingOf([](std::uint32_t w) { return retro::WonByWhite.Word(w); },
                          [](std::uint32_t w, std::uint64_t v) { retro::ZeroByWhiteKing.SetWord(w, v); });
     Rules::ByThirdOf([](std::uint32_t w) { return retro::WonByWhite.Word(w); },
