@@ -388,6 +388,9 @@ class RetrogradeCycle {
     auto predecessors = [&](std::uint32_t w) {
       const int wk = Rules::WhiteKing(w), bk = Rules::BlackKing(w);
       Bitboard kings = retro::OpenByKing.Word(Rules::ByBlackKing(w)) & fast::King[bk] & ~fast::KingZone[wk];
+      // Those with a king step into a cell not won keep it: the 64 Black
+      // king squares of w's word of NotWonByKing tell them all at once.
+      if (kings) kings &= ~KingStepsOf(retro::NotWonByKing.Word(Rules::ByBlackKing(w)));
       while (kings) {
         test(Rules::WithBlackKing(w, __builtin_ctzll(kings)));
         kings &= kings - 1;
