@@ -88,6 +88,24 @@ inline void BothIllegal(std::uint32_t first, std::uint32_t count) {
   std::memset(four::BtmTable + first, CellIllegal, count);
 }
 
+// The king pairs of a four-men setup: visit(wk, bk, kings) for each pair of
+// the ending's fold whose kings stand apart (`kings`: the index of its first
+// cell); every cell of a pair side by side cannot arise.
+template <class Rules, class Visit>
+inline void ForEachApartKings(Visit&& visit) {
+  for (Bitboard set = Rules::kWhiteKingKept; set; set &= set - 1) {
+    const int wk = __builtin_ctzll(set);
+    for (int bk = 0; bk < 64; ++bk) {
+      const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
+      if (!fast::Apart(wk, bk)) {
+        BothIllegal(kings, 4096);
+        continue;
+      }
+      visit(wk, bk, kings);
+    }
+  }
+}
+
 // The setup pass's closing line; the mates drive the first White pass.
 inline void FinishSetup(const SetupCounts& counts) {
   LogLine("Mates- " + std::to_string(counts.mates) + " StaleMates- " + std::to_string(counts.stalemates));
@@ -140,7 +158,7 @@ struct FourMenTables {
   static std::uint32_t WithFourth(std::uint32_t i, int m) { return (i & ~63u) | static_cast<std::uint32_t>(m); }
 
   // The White king's squares in the fold (no other man's move leaves it).
-  static constexpr Bitboard kWhiteKingKept = F == Fold::KingTriangle  ? TriangleMask
+  static constexpr Bitboard kWhiteKingKept = F == Fold::KingTriangle      ? TriangleMask
                                              : F == Fold::KingOnFilesAToD ? FilesAToD
                                                                           : ~Bitboard{0};
 

@@ -30,87 +30,78 @@ template <Man White, Man Black>
 void SetupOnePiece() {
   using Rules = OnePieceRules<White, Black>;
   SetupCounts counts;
-  for (int wk = 0; wk < 64; ++wk) {
-    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
-    for (int bk = 0; bk < 64; ++bk) {
-      const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
-      if (!fast::Apart(wk, bk)) {
-        BothIllegal(kings, 4096);
+  ForEachApartKings<Rules>([&](int wk, int bk, std::uint32_t kings) {
+    const Bitboard kingSteps = fast::King[bk] & ~fast::KingZone[wk];
+    for (int wp = 0; wp < 64; ++wp) {
+      const std::uint32_t row = kings | static_cast<std::uint32_t>(wp) << 6;
+      if (wp == wk) {
+        BothIllegal(row, 64);
         continue;
       }
-      const Bitboard kingSteps = fast::King[bk] & ~fast::KingZone[wk];
-      for (int wp = 0; wp < 64; ++wp) {
-        const std::uint32_t row = kings | static_cast<std::uint32_t>(wp) << 6;
-        if (wp == wk) {
-          BothIllegal(row, 64);
+      // White's attack with the Black king transparent; Black's piece only
+      // changes it when it stands on one of the rays.
+      const Bitboard whiteRays = fast::Attacks<White>(wp, Bit(wk));
+      // The squares from which Black's piece checks the White king (rays
+      // from the king ending on the Black king or White's piece).
+      const Bitboard checkingSquares = BlackPieceAttacks<Black>(wk, Bit(bk) | Bit(wp));
+      for (int bp = 0; bp < 64; ++bp) {
+        const std::uint32_t i = row | static_cast<std::uint32_t>(bp);
+        Cell& w = four::WtmTable[i];
+        Cell& b = four::BtmTable[i];
+        if (bp == bk) {
+          w = b = CellIllegal;
           continue;
         }
-        // White's attack with the Black king transparent; Black's piece only
-        // changes it when it stands on one of the rays.
-        const Bitboard whiteRays = fast::Attacks<White>(wp, Bit(wk));
-        // The squares from which Black's piece checks the White king (rays
-        // from the king ending on the Black king or White's piece).
-        const Bitboard checkingSquares = BlackPieceAttacks<Black>(wk, Bit(bk) | Bit(wp));
-        for (int bp = 0; bp < 64; ++bp) {
-          const std::uint32_t i = row | static_cast<std::uint32_t>(bp);
-          Cell& w = four::WtmTable[i];
-          Cell& b = four::BtmTable[i];
-          if (bp == bk) {
-            w = b = CellIllegal;
-            continue;
-          }
-          w = b = 0;
-          const Bitboard attackedByWhite =
-              whiteRays & Bit(bp) ? fast::Attacks<White>(wp, Bit(wk) | Bit(bp)) : whiteRays;
-          const bool blackInCheck = attackedByWhite & Bit(bk);
-          if (blackInCheck) w = CellIllegal;
-          const bool whiteInCheck = checkingSquares & Bit(bp);
-          if (whiteInCheck) b = CellIllegal;
-          if (wp == bk && bp == wk) {
-            w = b = CellIllegal;
-            continue;
-          }
-          if (wp == bk) {  // the Black king has just taken White's piece
-            w = CellCaptured;
-            b = CellIllegal;
-            continue;
-          }
-          if (bp == wk) {  // the White king has just taken Black's piece
-            b = AfterBlackManTaken<White>(wk, bk, wp);
-            w = CellIllegal;
-            continue;
-          }
-          if (bp == wp) {  // a piece has just taken the other
-            w = CellCaptured;
-            b = AfterBlackManTaken<White>(wk, bk, wp);
-            continue;
-          }
-          bool blackMoves = (kingSteps & ~attackedByWhite & ~Bit(bp)) != 0;
-          if (!blackMoves) {
-            const Bitboard pieceMoves = BlackPieceMoves<Black>(bp, Bit(wk) | Bit(bk), Bit(wp));
-            // Not in check and not pinned (White's rays do not reach the king
-            // even without Black's piece): every move of the piece is legal.
-            if (!blackInCheck && !(whiteRays & Bit(bk)))
-              blackMoves = pieceMoves != 0;
-            else
-              blackMoves = AnySquare(pieceMoves, [&](int t) {
-                return t == wp || !(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(t)) & Bit(bk));
-              });
-          }
-          if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
-          if (whiteInCheck) {
-            const Bitboard attackedByBlack = BlackPieceMoves<Black>(bp, Bit(bk), Bit(wp));
-            bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~attackedByBlack & ~Bit(wp)) != 0;
-            if (!whiteMoves)
-              whiteMoves = AnySquare(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(bp)), [&](int t) {
-                return t == bp || !(BlackPieceAttacks<Black>(bp, Bit(wk) | Bit(bk) | Bit(t)) & Bit(wk));
-              });
-            // White is mated; a cell that cannot arise stays illegal.
-            if (!whiteMoves && w != CellIllegal) w = CellCaptured;
-          }
+        w = b = 0;
+        const Bitboard attackedByWhite = whiteRays & Bit(bp) ? fast::Attacks<White>(wp, Bit(wk) | Bit(bp)) : whiteRays;
+        const bool blackInCheck = attackedByWhite & Bit(bk);
+        if (blackInCheck) w = CellIllegal;
+        const bool whiteInCheck = checkingSquares & Bit(bp);
+        if (whiteInCheck) b = CellIllegal;
+        if (wp == bk && bp == wk) {
+          w = b = CellIllegal;
+          continue;
+        }
+        if (wp == bk) {  // the Black king has just taken White's piece
+          w = CellCaptured;
+          b = CellIllegal;
+          continue;
+        }
+        if (bp == wk) {  // the White king has just taken Black's piece
+          b = AfterBlackManTaken<White>(wk, bk, wp);
+          w = CellIllegal;
+          continue;
+        }
+        if (bp == wp) {  // a piece has just taken the other
+          w = CellCaptured;
+          b = AfterBlackManTaken<White>(wk, bk, wp);
+          continue;
+        }
+        bool blackMoves = (kingSteps & ~attackedByWhite & ~Bit(bp)) != 0;
+        if (!blackMoves) {
+          const Bitboard pieceMoves = BlackPieceMoves<Black>(bp, Bit(wk) | Bit(bk), Bit(wp));
+          // Not in check and not pinned (White's rays do not reach the king
+          // even without Black's piece): every move of the piece is legal.
+          if (!blackInCheck && !(whiteRays & Bit(bk)))
+            blackMoves = pieceMoves != 0;
+          else
+            blackMoves = AnySquare(pieceMoves, [&](int t) {
+              return t == wp || !(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(t)) & Bit(bk));
+            });
+        }
+        if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
+        if (whiteInCheck) {
+          const Bitboard attackedByBlack = BlackPieceMoves<Black>(bp, Bit(bk), Bit(wp));
+          bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~attackedByBlack & ~Bit(wp)) != 0;
+          if (!whiteMoves)
+            whiteMoves = AnySquare(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(bp)), [&](int t) {
+              return t == bp || !(BlackPieceAttacks<Black>(bp, Bit(wk) | Bit(bk) | Bit(t)) & Bit(wk));
+            });
+          // White is mated; a cell that cannot arise stays illegal.
+          if (!whiteMoves && w != CellIllegal) w = CellCaptured;
         }
       }
     }
-  }
+  });
   FinishSetup(counts);
 }

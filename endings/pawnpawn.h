@@ -31,85 +31,80 @@ struct PawnPawnTables {
 inline void SetupPawnPawn(const PawnPawnTables& tables) {
   using Rules = PawnPawnRules;
   SetupCounts counts;
-  for (int wk = 0; wk < 64; ++wk) {
-    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
-    for (int bk = 0; bk < 64; ++bk) {
-      const bool apart = fast::Apart(wk, bk);
-      for (int wp = 0; wp < 64; ++wp)
-        for (int bp = 0; bp < 64; ++bp) {
-          const std::uint32_t i = FourIndex(wk, bk, wp, bp);
-          Cell& w = four::WtmTable[i];
-          Cell& b = four::BtmTable[i];
-          if (!apart || wp == wk || bp == bk || RankOf(wp) == 1 || RankOf(bp) == 8) {
-            w = b = CellIllegal;
-            continue;
-          }
-          const auto kpk = [&] { return OrCaptured(KpkBtmCopy[ThreeIndex(wk, bk, wp)]); };
-          if (RankOf(wp) == 8) {  // White has just promoted on wp
-            w = CellIllegal;
-            if (auto at = PawnIndex(wk, bk, bp, wp))
-              b = BestWhitePromotion(tables.whiteQueen[PromotionRankSlot(*at)],
-                                     tables.whiteRook[PromotionRankSlot(*at)]);
-            else
-              b = CellIllegal;
-            if (b == CellMated) counts.mates += Rules::Weight(i);
-            continue;
-          }
-          if (RankOf(bp) == 1) {  // Black has just promoted on bp
-            if (bp == wk) {
-              b = kpk();
-              w = CellIllegal;
-            } else {
-              b = CellIllegal;
-              if (auto at = PawnIndex(wk, bk, wp, bp))
-                w = BestBlackPromotion(tables.blackQueen[PromotionRankSlot(*at)],
-                                       tables.blackKnight[PromotionRankSlot(*at)]);
-              else
-                w = CellIllegal;
-            }
-            continue;
-          }
-          w = b = 0;
-          const Bitboard whiteHits = fast::WhitePawnHits[wp];
-          const Bitboard blackHits = fast::BlackPawnHits[bp];
-          const bool blackInCheck = whiteHits & Bit(bk);
-          if (blackInCheck) w = CellIllegal;
-          const bool whiteInCheck = blackHits & Bit(wk);
-          if (whiteInCheck) b = CellIllegal;
-          if (wp == bk && bp == wk) {
-            w = b = CellIllegal;
-            continue;
-          }
-          if (wp == bk) {  // the Black king has just taken the White pawn
-            w = CellCaptured;
-            b = CellIllegal;
-            continue;
-          }
-          if (bp == wk) {  // the White king has just taken the Black pawn
-            w = CellIllegal;
-            b = kpk();
-            continue;
-          }
-          if (bp == wp) {  // one pawn has just taken the other
-            w = CellCaptured;
-            b = kpk();
-            continue;
-          }
-          bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~whiteHits & ~Bit(bp)) != 0;
-          if (!blackMoves)
-            blackMoves = AnySquare(fast::BlackPawnMoves(bp, Bit(wk) | Bit(bk), Bit(wp)),
-                                   [&](int s) { return s == wp || !blackInCheck; });
-          if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
-          if (whiteInCheck) {
-            bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~blackHits & ~Bit(wp)) != 0;
-            if (!whiteMoves)
-              whiteMoves = AnySquare(fast::WhitePawnMoves(wp, Bit(wk) | Bit(bk), Bit(bp)),
-                                     [&](int s) { return s == bp || !whiteInCheck; });
-            // White is mated; a cell that cannot arise stays illegal.
-            if (!whiteMoves && w != CellIllegal) w = CellCaptured;
-          }
+  ForEachApartKings<Rules>([&](int wk, int bk, std::uint32_t) {
+    for (int wp = 0; wp < 64; ++wp)
+      for (int bp = 0; bp < 64; ++bp) {
+        const std::uint32_t i = FourIndex(wk, bk, wp, bp);
+        Cell& w = four::WtmTable[i];
+        Cell& b = four::BtmTable[i];
+        if (wp == wk || bp == bk || RankOf(wp) == 1 || RankOf(bp) == 8) {
+          w = b = CellIllegal;
+          continue;
         }
-    }
-  }
+        const auto kpk = [&] { return OrCaptured(KpkBtmCopy[ThreeIndex(wk, bk, wp)]); };
+        if (RankOf(wp) == 8) {  // White has just promoted on wp
+          w = CellIllegal;
+          if (auto at = PawnIndex(wk, bk, bp, wp))
+            b = BestWhitePromotion(tables.whiteQueen[PromotionRankSlot(*at)], tables.whiteRook[PromotionRankSlot(*at)]);
+          else
+            b = CellIllegal;
+          if (b == CellMated) counts.mates += Rules::Weight(i);
+          continue;
+        }
+        if (RankOf(bp) == 1) {  // Black has just promoted on bp
+          if (bp == wk) {
+            b = kpk();
+            w = CellIllegal;
+          } else {
+            b = CellIllegal;
+            if (auto at = PawnIndex(wk, bk, wp, bp))
+              w = BestBlackPromotion(tables.blackQueen[PromotionRankSlot(*at)],
+                                     tables.blackKnight[PromotionRankSlot(*at)]);
+            else
+              w = CellIllegal;
+          }
+          continue;
+        }
+        w = b = 0;
+        const Bitboard whiteHits = fast::WhitePawnHits[wp];
+        const Bitboard blackHits = fast::BlackPawnHits[bp];
+        const bool blackInCheck = whiteHits & Bit(bk);
+        if (blackInCheck) w = CellIllegal;
+        const bool whiteInCheck = blackHits & Bit(wk);
+        if (whiteInCheck) b = CellIllegal;
+        if (wp == bk && bp == wk) {
+          w = b = CellIllegal;
+          continue;
+        }
+        if (wp == bk) {  // the Black king has just taken the White pawn
+          w = CellCaptured;
+          b = CellIllegal;
+          continue;
+        }
+        if (bp == wk) {  // the White king has just taken the Black pawn
+          w = CellIllegal;
+          b = kpk();
+          continue;
+        }
+        if (bp == wp) {  // one pawn has just taken the other
+          w = CellCaptured;
+          b = kpk();
+          continue;
+        }
+        bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~whiteHits & ~Bit(bp)) != 0;
+        if (!blackMoves)
+          blackMoves = AnySquare(fast::BlackPawnMoves(bp, Bit(wk) | Bit(bk), Bit(wp)),
+                                 [&](int s) { return s == wp || !blackInCheck; });
+        if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
+        if (whiteInCheck) {
+          bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~blackHits & ~Bit(wp)) != 0;
+          if (!whiteMoves)
+            whiteMoves = AnySquare(fast::WhitePawnMoves(wp, Bit(wk) | Bit(bk), Bit(bp)),
+                                   [&](int s) { return s == bp || !whiteInCheck; });
+          // White is mated; a cell that cannot arise stays illegal.
+          if (!whiteMoves && w != CellIllegal) w = CellCaptured;
+        }
+      }
+  });
   FinishSetup(counts);
 }

@@ -36,88 +36,80 @@ template <Man Black>
 void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
   using Rules = PawnPieceRules<Black>;
   SetupCounts counts;
-  for (int wk = 0; wk < 64; ++wk) {
-    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
-    for (int bk = 0; bk < 64; ++bk) {
-      const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
-      if (!fast::Apart(wk, bk)) {
-        BothIllegal(kings, 4096);
+  ForEachApartKings<Rules>([&](int wk, int bk, std::uint32_t kings) {
+    for (int p = 0; p < 64; ++p) {
+      const std::uint32_t row = kings | static_cast<std::uint32_t>(p) << 6;
+      if (p == wk || RankOf(p) == 1) {
+        BothIllegal(row, 64);
         continue;
       }
-      for (int p = 0; p < 64; ++p) {
-        const std::uint32_t row = kings | static_cast<std::uint32_t>(p) << 6;
-        if (p == wk || RankOf(p) == 1) {
-          BothIllegal(row, 64);
+      const Bitboard pawnHits = fast::WhitePawnHits[p];
+      const bool blackInCheck = pawnHits & Bit(bk);
+      const bool kingCanMove = (fast::King[bk] & ~fast::KingZone[wk] & ~pawnHits) != 0;
+      // The squares from which Black's piece checks the White king.
+      const Bitboard checkingSquares = fast::Attacks<Black>(wk, Bit(bk) | Bit(p));
+      for (int x = 0; x < 64; ++x) {
+        const std::uint32_t i = row | static_cast<std::uint32_t>(x);
+        Cell& w = four::WtmTable[i];
+        Cell& b = four::BtmTable[i];
+        if (x == bk) {
+          w = b = CellIllegal;
           continue;
         }
-        const Bitboard pawnHits = fast::WhitePawnHits[p];
-        const bool blackInCheck = pawnHits & Bit(bk);
-        const bool kingCanMove = (fast::King[bk] & ~fast::KingZone[wk] & ~pawnHits) != 0;
-        // The squares from which Black's piece checks the White king.
-        const Bitboard checkingSquares = fast::Attacks<Black>(wk, Bit(bk) | Bit(p));
-        for (int x = 0; x < 64; ++x) {
-          const std::uint32_t i = row | static_cast<std::uint32_t>(x);
-          Cell& w = four::WtmTable[i];
-          Cell& b = four::BtmTable[i];
-          if (x == bk) {
-            w = b = CellIllegal;
-            continue;
-          }
-          if (RankOf(p) == 8) {  // White has just promoted on p
-            w = CellIllegal;
-            if (x == p) {
-              const std::uint32_t three = ThreeIndex(wk, bk, p);
-              auto drawn = [](Cell v) { return v == 0 || v == CellStalemate ? CellCaptured : v; };
-              b = BetterPromotion(drawn(KqkBtmCopy[three]), drawn(KrkBtmCopy[three]));
-            } else if (auto at = PiecelessIndex(wk, bk, p, x)) {
-              b = BestWhitePromotion(queenTable[*at], rookTable[*at]);
-            } else {
-              b = CellIllegal;
-            }
-            if (b == CellMated) counts.mates += Rules::Weight(i);
-            continue;
-          }
-          w = b = 0;
-          if (blackInCheck) w = CellIllegal;
-          const bool whiteInCheck = checkingSquares & Bit(x);
-          if (whiteInCheck) b = CellIllegal;
-          if (p == bk && x == wk) {
-            w = b = CellIllegal;
-            continue;
-          }
-          if (p == bk) {  // the Black king has just taken the pawn
-            w = CellCaptured;
+        if (RankOf(p) == 8) {  // White has just promoted on p
+          w = CellIllegal;
+          if (x == p) {
+            const std::uint32_t three = ThreeIndex(wk, bk, p);
+            auto drawn = [](Cell v) { return v == 0 || v == CellStalemate ? CellCaptured : v; };
+            b = BetterPromotion(drawn(KqkBtmCopy[three]), drawn(KrkBtmCopy[three]));
+          } else if (auto at = PiecelessIndex(wk, bk, p, x)) {
+            b = BestWhitePromotion(queenTable[*at], rookTable[*at]);
+          } else {
             b = CellIllegal;
-            continue;
           }
-          if (x == wk) {  // the White king has just taken the piece
-            w = CellIllegal;
-            b = OrCaptured(KpkBtmCopy[ThreeIndex(wk, bk, p)]);
-            continue;
-          }
-          if (x == p) {  // the piece took the pawn, or the pawn the piece
-            w = CellCaptured;
-            b = OrCaptured(KpkBtmCopy[ThreeIndex(wk, bk, p)]);
-            continue;
-          }
-          bool blackMoves = kingCanMove && (fast::King[bk] & ~fast::KingZone[wk] & ~pawnHits & ~Bit(x)) != 0;
-          if (!blackMoves)
-            blackMoves = AnySquare(BlackPieceMoves<Black>(x, Bit(wk) | Bit(bk), Bit(p)),
-                                   [&](int t) { return t == p || !blackInCheck; });
-          if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
-          if (whiteInCheck) {
-            const Bitboard attackedByBlack = BlackPieceMoves<Black>(x, Bit(bk), Bit(p));
-            bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~attackedByBlack & ~Bit(p)) != 0;
-            if (!whiteMoves)
-              whiteMoves = AnySquare(fast::WhitePawnMoves(p, Bit(wk) | Bit(bk), Bit(x)), [&](int t) {
-                return t == x || !(fast::Attacks<Black>(x, Bit(wk) | Bit(bk) | Bit(t)) & Bit(wk));
-              });
-            // White is mated; a cell that cannot arise stays illegal.
-            if (!whiteMoves && w != CellIllegal) w = CellCaptured;
-          }
+          if (b == CellMated) counts.mates += Rules::Weight(i);
+          continue;
+        }
+        w = b = 0;
+        if (blackInCheck) w = CellIllegal;
+        const bool whiteInCheck = checkingSquares & Bit(x);
+        if (whiteInCheck) b = CellIllegal;
+        if (p == bk && x == wk) {
+          w = b = CellIllegal;
+          continue;
+        }
+        if (p == bk) {  // the Black king has just taken the pawn
+          w = CellCaptured;
+          b = CellIllegal;
+          continue;
+        }
+        if (x == wk) {  // the White king has just taken the piece
+          w = CellIllegal;
+          b = OrCaptured(KpkBtmCopy[ThreeIndex(wk, bk, p)]);
+          continue;
+        }
+        if (x == p) {  // the piece took the pawn, or the pawn the piece
+          w = CellCaptured;
+          b = OrCaptured(KpkBtmCopy[ThreeIndex(wk, bk, p)]);
+          continue;
+        }
+        bool blackMoves = kingCanMove && (fast::King[bk] & ~fast::KingZone[wk] & ~pawnHits & ~Bit(x)) != 0;
+        if (!blackMoves)
+          blackMoves = AnySquare(BlackPieceMoves<Black>(x, Bit(wk) | Bit(bk), Bit(p)),
+                                 [&](int t) { return t == p || !blackInCheck; });
+        if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
+        if (whiteInCheck) {
+          const Bitboard attackedByBlack = BlackPieceMoves<Black>(x, Bit(bk), Bit(p));
+          bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~attackedByBlack & ~Bit(p)) != 0;
+          if (!whiteMoves)
+            whiteMoves = AnySquare(fast::WhitePawnMoves(p, Bit(wk) | Bit(bk), Bit(x)), [&](int t) {
+              return t == x || !(fast::Attacks<Black>(x, Bit(wk) | Bit(bk) | Bit(t)) & Bit(wk));
+            });
+          // White is mated; a cell that cannot arise stays illegal.
+          if (!whiteMoves && w != CellIllegal) w = CellCaptured;
         }
       }
     }
-  }
+  });
   FinishSetup(counts);
 }

@@ -33,82 +33,73 @@ template <Man White>
 void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
   using Rules = PiecePawnRules<White>;
   SetupCounts counts;
-  for (int wk = 0; wk < 64; ++wk) {
-    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
-    for (int bk = 0; bk < 64; ++bk) {
-      const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
-      if (!fast::Apart(wk, bk)) {
-        BothIllegal(kings, 4096);
+  ForEachApartKings<Rules>([&](int wk, int bk, std::uint32_t kings) {
+    for (int pc = 0; pc < 64; ++pc) {
+      const std::uint32_t row = kings | static_cast<std::uint32_t>(pc) << 6;
+      if (pc == wk) {
+        BothIllegal(row, 64);
         continue;
       }
-      for (int pc = 0; pc < 64; ++pc) {
-        const std::uint32_t row = kings | static_cast<std::uint32_t>(pc) << 6;
-        if (pc == wk) {
-          BothIllegal(row, 64);
+      // The piece's rays with the Black king transparent; the pawn changes
+      // them only when it stands on one.
+      const Bitboard whiteRays = fast::Attacks<White>(pc, Bit(wk));
+      for (int pw = 0; pw < 64; ++pw) {
+        const std::uint32_t i = row | static_cast<std::uint32_t>(pw);
+        Cell& w = four::WtmTable[i];
+        Cell& b = four::BtmTable[i];
+        if (pw == bk || RankOf(pw) == 8) {
+          w = b = CellIllegal;
           continue;
         }
-        // The piece's rays with the Black king transparent; the pawn changes
-        // them only when it stands on one.
-        const Bitboard whiteRays = fast::Attacks<White>(pc, Bit(wk));
-        for (int pw = 0; pw < 64; ++pw) {
-          const std::uint32_t i = row | static_cast<std::uint32_t>(pw);
-          Cell& w = four::WtmTable[i];
-          Cell& b = four::BtmTable[i];
-          if (pw == bk || RankOf(pw) == 8) {
-            w = b = CellIllegal;
-            continue;
-          }
-          const auto threeMen = [&] { return AfterBlackManTaken<White>(wk, bk, pc); };
-          if (RankOf(pw) == 1) {  // Black has just promoted on pw
-            b = pw == pc || pw == wk ? threeMen() : CellIllegal;
-            if (auto at = PiecelessIndex(wk, bk, pc, pw))
-              w = BestBlackPromotion(queenTable[*at], knightTable[*at]);
-            else
-              w = CellIllegal;
-            continue;
-          }
-          w = b = 0;
-          const Bitboard attackedByWhite =
-              whiteRays & Bit(pw) ? fast::Attacks<White>(pc, Bit(wk) | Bit(pw)) : whiteRays;
-          const bool blackInCheck = attackedByWhite & Bit(bk);
-          if (blackInCheck) w = CellIllegal;
-          const Bitboard pawnHits = fast::BlackPawnHits[pw];
-          const bool whiteInCheck = pawnHits & Bit(wk);
-          if (whiteInCheck) b = CellIllegal;
-          if (pc == bk && pw == wk) {
-            w = b = CellIllegal;
-            continue;
-          }
-          if (pc == bk) {  // the Black king has just taken the piece
-            w = CellCaptured;
-            b = CellIllegal;
-            continue;
-          }
-          if (pw == wk) {  // the White king has just taken the pawn
+        const auto threeMen = [&] { return AfterBlackManTaken<White>(wk, bk, pc); };
+        if (RankOf(pw) == 1) {  // Black has just promoted on pw
+          b = pw == pc || pw == wk ? threeMen() : CellIllegal;
+          if (auto at = PiecelessIndex(wk, bk, pc, pw))
+            w = BestBlackPromotion(queenTable[*at], knightTable[*at]);
+          else
             w = CellIllegal;
-            b = threeMen();
-            continue;
-          }
-          if (pw == pc) {  // the pawn took the piece, or the piece the pawn
-            w = CellCaptured;
-            b = threeMen();
-            continue;
-          }
-          bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~attackedByWhite & ~Bit(pw)) != 0;
-          if (!blackMoves)
-            blackMoves = AnySquare(fast::BlackPawnMoves(pw, Bit(wk) | Bit(bk), Bit(pc)), [&](int s) {
-              return s == pc || !(fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(s)) & Bit(bk));
-            });
-          if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
-          if (whiteInCheck) {
-            bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~pawnHits & ~Bit(pc)) != 0;
-            if (!whiteMoves) whiteMoves = fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(pw)) & Bit(pw);
-            // White is mated; a cell that cannot arise stays illegal.
-            if (!whiteMoves && w != CellIllegal) w = CellCaptured;
-          }
+          continue;
+        }
+        w = b = 0;
+        const Bitboard attackedByWhite = whiteRays & Bit(pw) ? fast::Attacks<White>(pc, Bit(wk) | Bit(pw)) : whiteRays;
+        const bool blackInCheck = attackedByWhite & Bit(bk);
+        if (blackInCheck) w = CellIllegal;
+        const Bitboard pawnHits = fast::BlackPawnHits[pw];
+        const bool whiteInCheck = pawnHits & Bit(wk);
+        if (whiteInCheck) b = CellIllegal;
+        if (pc == bk && pw == wk) {
+          w = b = CellIllegal;
+          continue;
+        }
+        if (pc == bk) {  // the Black king has just taken the piece
+          w = CellCaptured;
+          b = CellIllegal;
+          continue;
+        }
+        if (pw == wk) {  // the White king has just taken the pawn
+          w = CellIllegal;
+          b = threeMen();
+          continue;
+        }
+        if (pw == pc) {  // the pawn took the piece, or the piece the pawn
+          w = CellCaptured;
+          b = threeMen();
+          continue;
+        }
+        bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~attackedByWhite & ~Bit(pw)) != 0;
+        if (!blackMoves)
+          blackMoves = AnySquare(fast::BlackPawnMoves(pw, Bit(wk) | Bit(bk), Bit(pc)), [&](int s) {
+            return s == pc || !(fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(s)) & Bit(bk));
+          });
+        if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
+        if (whiteInCheck) {
+          bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~pawnHits & ~Bit(pc)) != 0;
+          if (!whiteMoves) whiteMoves = fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(pw)) & Bit(pw);
+          // White is mated; a cell that cannot arise stays illegal.
+          if (!whiteMoves && w != CellIllegal) w = CellCaptured;
         }
       }
     }
-  }
+  });
   FinishSetup(counts);
 }

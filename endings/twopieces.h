@@ -44,46 +44,37 @@ template <Man ThirdMan, Man FourthMan>
 void SetupTwoPieces() {
   using Rules = TwoPiecesRules<ThirdMan, FourthMan>;
   SetupCounts counts;
-  for (int wk = 0; wk < 64; ++wk) {
-    if (!(Rules::kWhiteKingKept & Bit(wk))) continue;
-    for (int bk = 0; bk < 64; ++bk) {
-      const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
-      if (!fast::Apart(wk, bk)) {
-        BothIllegal(kings, 4096);
-        continue;
-      }
-      for (int p3 = 0; p3 < 64; ++p3) {
-        // The third man's rays with the Black king transparent; the fourth
-        // man changes them only when it stands on one.
-        const Bitboard thirdRays = fast::Attacks<ThirdMan>(p3, Bit(wk));
-        for (int p4 = 0; p4 < 64; ++p4) {
-          const std::uint32_t i = FourIndex(wk, bk, p3, p4);
-          Cell& w = four::WtmTable[i];
-          Cell& b = four::BtmTable[i];
-          if (p3 == wk || p4 == wk || p4 == p3) {
-            w = b = CellIllegal;
-            continue;
-          }
-          w = b = 0;
-          const Bitboard attacked =
-              (thirdRays & Bit(p4) ? fast::Attacks<ThirdMan>(p3, Bit(wk) | Bit(p4)) : thirdRays) |
-              fast::Attacks<FourthMan>(p4, Bit(wk) | Bit(p3));
-          const bool check = attacked & Bit(bk);
-          if (check) w = CellIllegal;
-          if (p3 == bk || p4 == bk) {
-            // The king took an unguarded piece; a guarded one he cannot have taken.
-            if (check) {
-              w = b = CellIllegal;
-            } else {
-              w = p3 == bk ? AfterWhitePieceTaken<FourthMan>(wk, bk, p4) : AfterWhitePieceTaken<ThirdMan>(wk, bk, p3);
-              b = CellIllegal;
-            }
-            continue;
-          }
-          if (!(fast::King[bk] & ~fast::KingZone[wk] & ~attacked)) counts.NoBlackMove(b, check, Rules::Weight(i));
+  ForEachApartKings<Rules>([&](int wk, int bk, std::uint32_t) {
+    for (int p3 = 0; p3 < 64; ++p3) {
+      // The third man's rays with the Black king transparent; the fourth
+      // man changes them only when it stands on one.
+      const Bitboard thirdRays = fast::Attacks<ThirdMan>(p3, Bit(wk));
+      for (int p4 = 0; p4 < 64; ++p4) {
+        const std::uint32_t i = FourIndex(wk, bk, p3, p4);
+        Cell& w = four::WtmTable[i];
+        Cell& b = four::BtmTable[i];
+        if (p3 == wk || p4 == wk || p4 == p3) {
+          w = b = CellIllegal;
+          continue;
         }
+        w = b = 0;
+        const Bitboard attacked = (thirdRays & Bit(p4) ? fast::Attacks<ThirdMan>(p3, Bit(wk) | Bit(p4)) : thirdRays) |
+                                  fast::Attacks<FourthMan>(p4, Bit(wk) | Bit(p3));
+        const bool check = attacked & Bit(bk);
+        if (check) w = CellIllegal;
+        if (p3 == bk || p4 == bk) {
+          // The king took an unguarded piece; a guarded one he cannot have taken.
+          if (check) {
+            w = b = CellIllegal;
+          } else {
+            w = p3 == bk ? AfterWhitePieceTaken<FourthMan>(wk, bk, p4) : AfterWhitePieceTaken<ThirdMan>(wk, bk, p3);
+            b = CellIllegal;
+          }
+          continue;
+        }
+        if (!(fast::King[bk] & ~fast::KingZone[wk] & ~attacked)) counts.NoBlackMove(b, check, Rules::Weight(i));
       }
     }
-  }
+  });
   FinishSetup(counts);
 }
