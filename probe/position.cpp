@@ -197,4 +197,9 @@ Position SwapColours(const Position& p) {
   return q;
 }
 
+std::string SwappedMaterialName(const std::string& name) {
+  const auto second = name.find('K', 1);
+  return second == std::string::npos ? name : name.substr(second) + name.substr(0, second);
+}
+
 }  // namespace qtb

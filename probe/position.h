@@ -57,5 +57,7 @@ std::string ToFen(const Position& position);
 // The material as our endings name it: White's men, then Black's, each led
 // by the king and in the order Q R B N P, e.g. "KQKR", "KPKP", "KBNK".
 std::string MaterialName(const Position& position);
+// The same material with colours swapped: "KQKR" -> "KRKQ", "KBNK" -> "KKBN".
+std::string SwappedMaterialName(const std::string& name);
 
 }  // namespace qtb

@@ -218,7 +218,7 @@ int Verify(const Options& o) {
   bool ok = true;
   for (const EndingInfo* e : endings) {
     // Gaviota names a material either way round (kqkr, knkp): one file holds both colourings.
-    std::string name = e->name, swapped = name.substr(name.find('K', 1)) + name.substr(0, name.find('K', 1));
+    std::string name = e->name, swapped = SwappedMaterialName(name);
     for (std::string* n : {&name, &swapped})
       for (char& ch : *n) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (!std::filesystem::exists(std::filesystem::path(o.gaviota) / (name + ".gtb.cp4")) &&

@@ -63,9 +63,7 @@ std::optional<HttpReply> ReadAsked(const std::string& parameter, Asked& a) {
 
 // Whether the folder holds a table of the material in either colouring.
 bool Covered(const quorvane_tb* tb, const Position& p) {
-  const std::string name = MaterialName(p);
-  const auto second = name.find('K', 1);
-  const std::string swapped = second == std::string::npos ? name : name.substr(second) + name.substr(0, second);
+  const std::string name = MaterialName(p), swapped = SwappedMaterialName(name);
   for (int i = 0; i < quorvane_ending_count(tb); ++i)
     if (name == quorvane_ending_name(tb, i) || swapped == quorvane_ending_name(tb, i)) return true;
   return false;

@@ -58,9 +58,8 @@ EndingStats CollectStats(TableFolder& folder, const EndingInfo& ending) {
   // to move there.
   const std::string name = ending.name;
   const auto second = name.find('K', 1);
-  const std::string twinName = name.substr(second) + name.substr(0, second);
   const bool bareBlackKing = second + 1 == name.size();
-  const EndingInfo* twin = FindEnding(twinName);
+  const EndingInfo* twin = FindEnding(SwappedMaterialName(name));
   const Cell* twinTables[2] = {nullptr, nullptr};
   if (twin && folder.HasFile(*twin, false) && folder.HasFile(*twin, true)) {
     twinTables[0] = folder.Table(*twin, false);
