@@ -145,6 +145,10 @@ struct FourMenTables {
   static std::uint32_t ByBlackKing(std::uint32_t i) { return (i >> 18) << 12 | (i & 4095); }
   // The White king of a word of the ByBlackKing layout.
   static int WhiteKingOfKingWord(std::uint32_t word) { return static_cast<int>(word >> 12); }
+  // The cell of a word of the ByBlackKing layout with the Black king on bk.
+  static std::uint32_t CellOfKingWord(std::uint32_t word, int bk) {
+    return (word >> 12) << 18 | static_cast<std::uint32_t>(bk) << 12 | (word & 4095);
+  }
   static std::uint32_t WithWhiteKing(std::uint32_t i, int wk) {
     return (i & ((1u << 18) - 1)) | static_cast<std::uint32_t>(wk) << 18;
   }
@@ -240,6 +244,9 @@ struct ThreeMenTables {
   }
   static std::uint32_t ByBlackKing(std::uint32_t i) { return (i >> 12) << 6 | (i & 63); }
   static int WhiteKingOfKingWord(std::uint32_t word) { return static_cast<int>(word >> 6); }
+  static std::uint32_t CellOfKingWord(std::uint32_t word, int bk) {
+    return (word >> 6) << 12 | static_cast<std::uint32_t>(bk) << 6 | (word & 63);
+  }
   static std::uint32_t WithWhiteKing(std::uint32_t i, int wk) {
     return (i & 4095) | static_cast<std::uint32_t>(wk) << 12;
   }

@@ -10,4 +10,6 @@ CellBits NotWon(4);
 CellBits ZeroByWhiteKing(5);
 CellBits ZeroByThird(6);
 CellBits Open(7);
+static std::uint64_t kingWordChangedWords[kFourMenCells / 64 / 64];
+CellBits KingWordChanged(kingWordChangedWords);
 }  // namespace retro

@@ -20,7 +20,8 @@
 // Black-to-move cells the last Black pass gave their depth (kept in a bitmap)
 // and the cells that held that depth from the setup. A Black pass tests only
 // the open Black-to-move predecessors of the White-to-move cells just won
-// (the White pass's bitmap, and setup cells whose depth is now reached): no
+// (the words of NotWonByKing the White pass changed for the king steps, its
+// bitmap for the man's moves, and setup cells whose depth is now reached): no
 // other Black-to-move cell can have lost its last escape. Every such cell is
 // tested, stopping at its first escape; a cell without escape receives
 // the depth. This gives the cells and counts of marking escapes from every
@@ -81,6 +82,7 @@ namespace retro {
 class CellBits {
  public:
   explicit CellBits(int slot) : words_(ScratchWords + static_cast<std::size_t>(slot) * (kFourMenCells / 64)) {}
+  explicit CellBits(std::uint64_t* words) : words_(words) {}
 
   void Clear(std::uint32_t cells) { std::memset(words_, 0, cells / 8); }
   void Set(std::uint32_t i) { words_[i >> 6] |= std::uint64_t{1} << (i & 63); }
@@ -114,7 +116,8 @@ class CellBits {
   std::uint64_t* words_;
 };
 
-extern CellBits WonByWhite;   // White-to-move cells given the depth this iteration
+// White-to-move cells given the depth this iteration (with a Black man only).
+extern CellBits WonByWhite;
 extern CellBits LostByBlack;  // Black-to-move cells given the depth this iteration
 // Laid out by the Black king: White-to-move cells not won within the current
 // depth, and Black-to-move cells still 0.
@@ -125,6 +128,14 @@ extern CellBits Open;
 // White-to-move cells still 0, laid out by the White king and by the third man.
 extern CellBits ZeroByWhiteKing;
 extern CellBits ZeroByThird;
+
+// A word of NotWonByKing before its first change since the last Black pass.
+struct KingWordBefore {
+  std::uint32_t word;
+  std::uint64_t notWon;
+};
+// One bit per word of NotWonByKing: changed since the last Black pass.
+extern CellBits KingWordChanged;
 
 // Eight cells read as one word; each test gives one bit per cell, the first
 // cell in bit 0. Cells are below 128.
@@ -235,6 +246,8 @@ class RetrogradeCycle {
     for (retro::CellBits* bits : {&WonByWhite, &LostByBlack, &retro::NotWonByKing, &retro::OpenByKing, &retro::NotWon,
                                   &retro::Open, &retro::ZeroByWhiteKing, &retro::ZeroByThird})
       ClearFold(*bits);
+    retro::KingWordChanged.Clear(kFourMenCells / 64);
+    changedKingWords_.clear();
     // The bitmaps in the table's own layout, 64 cells a word; then the
     // others transposed from them. Meanwhile WonByWhite holds the zero cells,
     // LostByBlack and ZeroByWhiteKing the cells holding a depth or a mate.
@@ -302,10 +315,10 @@ class RetrogradeCycle {
     using retro::LostByBlack;
     using retro::WonByWhite;
     std::uint64_t count = 0;
-    ClearFold(WonByWhite);
+    if constexpr (Rules::kHasBlackMan) ClearFold(WonByWhite);
     auto winOne = [&](std::uint32_t w) {
       wtm[w] = depth;
-      WonByWhite.Set(w);
+      if constexpr (Rules::kHasBlackMan) WonByWhite.Set(w);  // for the Black man's predecessors
       Won(w);
       count += Rules::Weight(w);
     };
@@ -358,8 +371,8 @@ class RetrogradeCycle {
     Cell* btm = Rules::Btm();
     // Loaded White-to-move depths reached now are wins from here on.
     if constexpr (Rules::kLoadedWtmDepths)
-      setupWtm_.ForEach(depth, [](std::uint32_t w) {
-        retro::NotWonByKing.ResetAt(Rules::ByBlackKing(w), Rules::BlackKing(w));
+      setupWtm_.ForEach(depth, [&](std::uint32_t w) {
+        NotWonByKingReset(w);
         retro::NotWon.Reset(w);
       });
     std::uint32_t lost = 0;
@@ -371,9 +384,9 @@ class RetrogradeCycle {
       retro::LostByBlack.Set(b);
       lost += Rules::Weight(b);
     };
-    // A cell reached from several cells just won may be tested more than
-    // once; testing is cheaper than remembering. A position and its twin
-    // have the same moves into won cells: they lose together.
+    // A cell is tested once for the king steps and once for each word of
+    // its man's squares it is reached from. A position and its twin have the
+    // same moves into won cells: they lose together.
     auto test = [&](std::uint32_t b) {
       if constexpr (Rules::kFold == Fold::KingTriangle)
         if (!retro::Open.Test(b)) return;  // lost a moment ago as a twin
@@ -384,25 +397,36 @@ class RetrogradeCycle {
         if (twin != b && retro::Open.Test(twin)) lose(twin);
       }
     };
-    // The open Black-to-move predecessors of a cell just won.
-    auto predecessors = [&](std::uint32_t w) {
-      const int wk = Rules::WhiteKing(w), bk = Rules::BlackKing(w);
-      Bitboard kings = retro::OpenByKing.Word(Rules::ByBlackKing(w)) & fast::King[bk] & ~fast::KingZone[wk];
-      // Those with a king step into a cell not won keep it: the 64 Black
-      // king squares of w's word of NotWonByKing tell them all at once.
-      if (kings) kings &= ~KingStepsOf(retro::NotWonByKing.Word(Rules::ByBlackKing(w)));
-      while (kings) {
-        test(Rules::WithBlackKing(w, __builtin_ctzll(kings)));
-        kings &= kings - 1;
-      }
-      if constexpr (Rules::kHasBlackMan) {
-        Bitboard men = retro::Open.Word(w >> 6);
-        if (men) men &= Rules::BlackManUnmoves(w);
-        for (; men; men &= men - 1) test(Rules::WithFourth(w, __builtin_ctzll(men)));
-      }
+    // The open Black-to-move predecessors by a king step of the cells just
+    // won, a word of NotWonByKing (the 64 Black king squares of a placement
+    // of the other men) at a time: a king step from the squares just won,
+    // none into a square not won.
+    for (const retro::KingWordBefore& changed : changedKingWords_) {
+      retro::KingWordChanged.ResetAt(changed.word >> 6, static_cast<int>(changed.word & 63));
+      const std::uint64_t notWon = retro::NotWonByKing.Word(changed.word);
+      Bitboard kings = retro::OpenByKing.Word(changed.word) & KingStepsOf(changed.notWon & ~notWon);
+      if (kings) kings &= ~KingStepsOf(notWon) & ~fast::KingZone[Rules::WhiteKingOfKingWord(changed.word)];
+      for (; kings; kings &= kings - 1) test(Rules::CellOfKingWord(changed.word, __builtin_ctzll(kings)));
+    }
+    changedKingWords_.clear();
+    // Those by a move of Black's man, from the cells `won` of one word (the
+    // fourth man's squares): a square the man reaches several of them from
+    // is tested once.
+    auto manPredecessors = [&](std::uint32_t word, std::uint64_t won) {
+      Bitboard men = 0;
+      for (; won; won &= won - 1)
+        men |= Rules::BlackManUnmoves(word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(won)));
+      for (men &= retro::Open.Word(word); men; men &= men - 1)
+        test(word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(men)));
     };
-    ForEachInFold(retro::WonByWhite, predecessors);
-    if constexpr (Rules::kLoadedWtmDepths) setupWtm_.ForEach(depth, predecessors);
+    if constexpr (Rules::kHasBlackMan)
+      Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) {
+        for (std::uint32_t word = begin; word < end; ++word) {
+          if (const std::uint64_t won = retro::WonByWhite.Word(word)) manPredecessors(word, won);
+        }
+      });
+    if constexpr (Rules::kLoadedWtmDepths && Rules::kHasBlackMan)
+      setupWtm_.ForEach(depth, [&](std::uint32_t w) { manPredecessors(w >> 6, std::uint64_t{1} << (w & 63)); });
     return lost;
   }
 
@@ -416,8 +440,8 @@ class RetrogradeCycle {
   }
 
   // A White-to-move cell now won: no escape for Black any more.
-  static void Won(std::uint32_t w) {
-    retro::NotWonByKing.ResetAt(Rules::ByBlackKing(w), Rules::BlackKing(w));
+  void Won(std::uint32_t w) {
+    NotWonByKingReset(w);
     retro::NotWon.Reset(w);
     retro::ZeroByWhiteKing.ResetAt(Rules::ByWhiteKing(w), Rules::WhiteKing(w));
     retro::ZeroByThird.ResetAt(Rules::ByThird(w), Rules::Third(w));
@@ -435,6 +459,16 @@ class RetrogradeCycle {
     return false;
   }
 
+  // Resets w's bit of NotWonByKing, keeping the word as it was before its
+  // first change since the last Black pass.
+  void NotWonByKingReset(std::uint32_t w) {
+    const std::uint32_t word = Rules::ByBlackKing(w);
+    if (!retro::KingWordChanged.TestAndSet(word)) changedKingWords_.push_back({word, retro::NotWonByKing.Word(word)});
+    retro::NotWonByKing.ResetAt(word, Rules::BlackKing(w));
+  }
+
   retro::CellsByValue setupBtm_, setupWtm_;
+  // The words of NotWonByKing changed since the last Black pass, as they were.
+  std::vector<retro::KingWordBefore> changedKingWords_;
   Cell deepestBtm_ = 0;  // no Black-to-move cell holds a depth above it
 };
