@@ -128,25 +128,39 @@ void WriteKpkFiles(const std::string& name) {
 
 // Folds the four-men raw tables of a pawn ending; the pawn is the third man
 // (White pawn) or the fourth (Black pawn). The generator solved the cells
-// with the White king on files a-d: the others are read from their mirror
-// images (FileFoldCell).
+// with the White king on files a-d; those with the king on files e-h are
+// their mirror images, every man's file reversed (square ^ 7).
 void FoldPawnTables(bool pawnIsThird) {
   std::uint8_t row[2][64];
   ForEachPawnPlacement([&](int wk, int bk, int pair, int slot, int pawn) {
-    const Cell* wtm;
-    const Cell* btm;
-    if (pawnIsThird && FileOf(wk) <= 4) {
-      std::uint32_t raw = FourIndex(wk, bk, pawn, 0);
-      wtm = four::WtmTable + raw;
-      btm = four::BtmTable + raw;
-    } else {
-      for (int o = 0; o < 64; ++o) {
-        const std::uint32_t raw = FileFoldCell(pawnIsThird ? FourIndex(wk, bk, pawn, o) : FourIndex(wk, bk, o, pawn));
-        row[0][o] = four::WtmTable[raw];
-        row[1][o] = four::BtmTable[raw];
+    const int mirror = FileOf(wk) <= 4 ? 0 : 7;
+    const Cell* wtm = row[0];
+    const Cell* btm = row[1];
+    if (pawnIsThird) {
+      // The last man's row is contiguous; mirrored, each rank's eight cells
+      // are read in reverse.
+      const std::uint32_t raw = FourIndex(wk ^ mirror, bk ^ mirror, pawn ^ mirror, 0);
+      if (!mirror) {
+        wtm = four::WtmTable + raw;
+        btm = four::BtmTable + raw;
+      } else {
+        for (int rank = 0; rank < 64; rank += 8) {
+          std::uint64_t w, b;
+          std::memcpy(&w, four::WtmTable + raw + rank, 8);
+          std::memcpy(&b, four::BtmTable + raw + rank, 8);
+          w = __builtin_bswap64(w);
+          b = __builtin_bswap64(b);
+          std::memcpy(row[0] + rank, &w, 8);
+          std::memcpy(row[1] + rank, &b, 8);
+        }
       }
-      wtm = row[0];
-      btm = row[1];
+    } else {
+      const std::uint32_t raw = FourIndex(wk ^ mirror, bk ^ mirror, 0, pawn ^ mirror);
+      for (int o = 0; o < 64; ++o) {
+        const std::uint32_t at = raw + (static_cast<std::uint32_t>(o ^ mirror) << 6);
+        row[0][o] = four::WtmTable[at];
+        row[1][o] = four::BtmTable[at];
+      }
     }
     std::size_t at = static_cast<std::size_t>(slot) * kPawnBlockCells + pair * 64;
     std::size_t bits = static_cast<std::size_t>(slot % 12) * (kPawnPairs * 8) + pair * 8;
