@@ -43,13 +43,13 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
       // The piece's rays with the Black king transparent; the pawn changes
       // them only when it stands on one.
       const Bitboard whiteRays = fast::Attacks<White>(pc, Bit(wk));
-      for (int pw = 0; pw < 64; ++pw) {
+      const auto setCell = [&](int pw) {
         const std::uint32_t i = row | static_cast<std::uint32_t>(pw);
         Cell& w = four::WtmTable[i];
         Cell& b = four::BtmTable[i];
         if (pw == bk || RankOf(pw) == 8) {
           w = b = CellIllegal;
-          continue;
+          return;
         }
         const auto threeMen = [&] { return AfterBlackManTaken<White>(wk, bk, pc); };
         if (RankOf(pw) == 1) {  // Black has just promoted on pw
@@ -58,7 +58,7 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
             w = BestBlackPromotion(queenTable[*at], knightTable[*at]);
           else
             w = CellIllegal;
-          continue;
+          return;
         }
         w = b = 0;
         const Bitboard attackedByWhite = whiteRays & Bit(pw) ? fast::Attacks<White>(pc, Bit(wk) | Bit(pw)) : whiteRays;
@@ -69,22 +69,22 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
         if (whiteInCheck) b = CellIllegal;
         if (pc == bk && pw == wk) {
           w = b = CellIllegal;
-          continue;
+          return;
         }
         if (pc == bk) {  // the Black king has just taken the piece
           w = CellCaptured;
           b = CellIllegal;
-          continue;
+          return;
         }
         if (pw == wk) {  // the White king has just taken the pawn
           w = CellIllegal;
           b = threeMen();
-          continue;
+          return;
         }
         if (pw == pc) {  // the pawn took the piece, or the piece the pawn
           w = CellCaptured;
           b = threeMen();
-          continue;
+          return;
         }
         bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~attackedByWhite & ~Bit(pw)) != 0;
         if (!blackMoves)
@@ -98,7 +98,23 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
           // White is mated; a cell that cannot arise stays illegal.
           if (!whiteMoves && w != CellIllegal) w = CellCaptured;
         }
+      };
+      if (pc == bk) {
+        for (int pw = 0; pw < 64; ++pw) setCell(pw);
+        continue;
       }
+      // Most placements of the pawn leave the piece's rays, the checks and
+      // the Black king's steps as they are: those cells are written a row at
+      // a time. The others: ranks 1 and 8, the other men's squares, the rays
+      // (the pawn blocks them), the squares the pawn checks the White king
+      // from, and the squares of a Black king with at most one step.
+      const bool blackInCheck = whiteRays & Bit(bk);
+      std::memset(four::WtmTable + row, blackInCheck ? CellIllegal : 0, 64);
+      std::memset(four::BtmTable + row, 0, 64);
+      const Bitboard steps = fast::King[bk] & ~fast::KingZone[wk] & ~whiteRays;
+      Bitboard own = Rank1Mask | Rank8Mask | Bit(wk) | Bit(bk) | Bit(pc) | whiteRays | fast::WhitePawnHits[wk];
+      if ((steps & (steps - 1)) == 0) own |= steps ? steps : ~Bitboard{0};
+      for (; own; own &= own - 1) setCell(__builtin_ctzll(own));
     }
   });
   FinishSetup(counts);

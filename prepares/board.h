@@ -46,6 +46,8 @@ inline void SetBit(Bitboard& set, int i) { set |= Bitboard{1} << i; }
 constexpr int FileOf(int i) { return (i & 7) + 1; }
 constexpr int RankOf(int i) { return (i >> 3) + 1; }
 constexpr int SquareAt(int file, int rank) { return (rank - 1) * 8 + (file - 1); }
+inline constexpr Bitboard Rank1Mask = 0x00000000000000FFull;
+inline constexpr Bitboard Rank8Mask = 0xFF00000000000000ull;
 
 // Walks a set lowest square first: ForEachSquare(set, [](int sq) {...}).
 template <class F>
