@@ -40,6 +40,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__SSE2__) && !defined(QUORVANE_PORTABLE_ROWS)
+#include <emmintrin.h>
+#endif
 
 #include "endings/phases.h"
 #include "prepares/attacks.h"
@@ -137,28 +140,66 @@ struct KingWordBefore {
 // One bit per word of NotWonByKing: changed since the last Black pass.
 extern CellBits KingWordChanged;
 
-// Eight cells read as one word; each test gives one bit per cell, the first
-// cell in bit 0. Cells are below 128.
-class EightCells {
+// A row of 64 cells; each test gives one bit per cell, the first cell in
+// bit 0. Cells are below 128. SSE2 compares 16 cells at once; elsewhere (or
+// with QUORVANE_PORTABLE_ROWS defined) eight cells are tested as one word.
+class CellRow {
  public:
-  explicit EightCells(const Cell* cells) { std::memcpy(&v_, cells, 8); }
-  std::uint64_t Equal(Cell c) const { return Pack(ZeroBytes(v_ ^ (kOnes * c))); }
+  explicit CellRow(const Cell* cells) {
+#if defined(__SSE2__) && !defined(QUORVANE_PORTABLE_ROWS)
+    for (int k = 0; k < 4; ++k) v_[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16 * k));
+#else
+    std::memcpy(v_, cells, 64);
+#endif
+  }
+  std::uint64_t Equal(Cell c) const {
+#if defined(__SSE2__) && !defined(QUORVANE_PORTABLE_ROWS)
+    const __m128i value = _mm_set1_epi8(static_cast<char>(c));
+    return Gather([&](__m128i v) { return _mm_cmpeq_epi8(v, value); });
+#else
+    return Gather([&](std::uint64_t v) { return ZeroBytes(v ^ (kOnes * c)); });
+#endif
+  }
   // 1 to 122: not zero and not 123 or above.
   std::uint64_t Depths() const {
-    const std::uint64_t high = (v_ + kOnes * 5) & kHighs;  // 123..127 reach 128
-    return Pack(~high & ~ZeroBytes(v_) & kHighs);
+#if defined(__SSE2__) && !defined(QUORVANE_PORTABLE_ROWS)
+    const __m128i zero = _mm_setzero_si128(), above = _mm_set1_epi8(CellMaxDepth + 1);
+    return Gather([&](__m128i v) { return _mm_and_si128(_mm_cmpgt_epi8(v, zero), _mm_cmplt_epi8(v, above)); });
+#else
+    return Gather([&](std::uint64_t v) {
+      const std::uint64_t high = (v + kOnes * (128 - CellMaxDepth - 1)) & kHighs;  // 123..127 reach 128
+      return ~high & ~ZeroBytes(v) & kHighs;
+    });
+#endif
   }
 
  private:
+#if defined(__SSE2__) && !defined(QUORVANE_PORTABLE_ROWS)
+  // The bytes' high bits of the four compared parts.
+  template <class Compare>
+  std::uint64_t Gather(Compare&& compare) const {
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k)
+      bits |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(compare(v_[k])))) << (16 * k);
+    return bits;
+  }
+  __m128i v_[4];
+#else
   static constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   // The high bit of every byte that is 0.
   static std::uint64_t ZeroBytes(std::uint64_t v) {
     constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
     return ~(((v & low7) + low7) | v | low7);
   }
-  // The high bits of the eight bytes as eight bits, the first byte in bit 0.
-  static std::uint64_t Pack(std::uint64_t highs) { return ((highs >> 7) * 0x0102040810204080ull) >> 56; }
-  std::uint64_t v_;
+  // The high bits of each eight bytes as eight bits, the first byte lowest.
+  template <class HighBits>
+  std::uint64_t Gather(HighBits&& highBits) const {
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 8; ++k) bits |= ((highBits(v_[k]) >> 7) * 0x0102040810204080ull) >> 56 << (8 * k);
+    return bits;
+  }
+  std::uint64_t v_[8];
+#endif
 };
 
 // The cells of a table holding a depth or CellMated before the passes, by value.
@@ -253,19 +294,11 @@ class RetrogradeCycle {
     // LostByBlack and ZeroByWhiteKing the cells holding a depth or a mate.
     Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) {
       for (std::uint32_t row = begin; row < end; ++row) {
-        std::uint64_t notWon = 0, zero = 0, open = 0, keptWhite = 0, keptBlack = 0, captured = 0;
-        for (int part = 0; part < 8; ++part) {
-          const std::uint32_t at = row * 64 + static_cast<std::uint32_t>(part) * 8;
-          const retro::EightCells w(wtm + at), b(btm + at);
-          const int shift = part * 8;
-          const std::uint64_t loaded = Rules::kLoadedWtmDepths ? w.Depths() : 0;
-          notWon |= (w.Equal(0) | w.Equal(CellCaptured) | loaded) << shift;
-          zero |= w.Equal(0) << shift;
-          open |= b.Equal(0) << shift;
-          keptWhite |= loaded << shift;
-          keptBlack |= (b.Depths() | b.Equal(CellMated)) << shift;
-          captured |= w.Equal(CellCaptured) << shift;
-        }
+        const retro::CellRow w(wtm + row * 64), b(btm + row * 64);
+        const std::uint64_t zero = w.Equal(0), captured = w.Equal(CellCaptured);
+        const std::uint64_t keptWhite = Rules::kLoadedWtmDepths ? w.Depths() : 0;
+        const std::uint64_t notWon = zero | captured | keptWhite, open = b.Equal(0);
+        const std::uint64_t keptBlack = b.Depths() | b.Equal(CellMated);
         retro::NotWon.SetWord(row, notWon);
         retro::Open.SetWord(row, open);
         WonByWhite.SetWord(row, zero);
