@@ -106,6 +106,25 @@ inline void ForEachApartKings(Visit&& visit) {
   }
 }
 
+// A row of a four-men setup: the 64 cells of the last man's squares from
+// `row`. Every square but those of `own` holds the row's usual cells (White
+// to move illegal when Black is in check, else 0; Black to move 0);
+// setCell(sq) sets up each square of `own` on its own.
+template <class SetCell>
+inline void SetUpRow(std::uint32_t row, bool blackInCheck, Bitboard own, SetCell&& setCell) {
+  std::memset(four::WtmTable + row, blackInCheck ? CellIllegal : 0, 64);
+  std::memset(four::BtmTable + row, 0, 64);
+  for (; own; own &= own - 1) setCell(__builtin_ctzll(own));
+}
+
+// The squares of Black's last man that may leave the Black king no step,
+// `steps` being its steps with that man elsewhere: every square when it has
+// none, its one step when it has one.
+inline Bitboard SquaresLeavingNoStep(Bitboard steps) {
+  if (steps & (steps - 1)) return 0;
+  return steps ? steps : ~Bitboard{0};
+}
+
 // The setup pass's closing line; the mates drive the first White pass.
 inline void FinishSetup(const SetupCounts& counts) {
   LogLine("Mates- " + std::to_string(counts.mates) + " StaleMates- " + std::to_string(counts.stalemates));

@@ -44,13 +44,13 @@ void SetupOnePiece() {
       // The squares from which Black's piece checks the White king (rays
       // from the king ending on the Black king or White's piece).
       const Bitboard checkingSquares = BlackPieceAttacks<Black>(wk, Bit(bk) | Bit(wp));
-      for (int bp = 0; bp < 64; ++bp) {
+      const auto setCell = [&](int bp) {
         const std::uint32_t i = row | static_cast<std::uint32_t>(bp);
         Cell& w = four::WtmTable[i];
         Cell& b = four::BtmTable[i];
         if (bp == bk) {
           w = b = CellIllegal;
-          continue;
+          return;
         }
         w = b = 0;
         const Bitboard attackedByWhite = whiteRays & Bit(bp) ? fast::Attacks<White>(wp, Bit(wk) | Bit(bp)) : whiteRays;
@@ -60,22 +60,22 @@ void SetupOnePiece() {
         if (whiteInCheck) b = CellIllegal;
         if (wp == bk && bp == wk) {
           w = b = CellIllegal;
-          continue;
+          return;
         }
         if (wp == bk) {  // the Black king has just taken White's piece
           w = CellCaptured;
           b = CellIllegal;
-          continue;
+          return;
         }
         if (bp == wk) {  // the White king has just taken Black's piece
           b = AfterBlackManTaken<White>(wk, bk, wp);
           w = CellIllegal;
-          continue;
+          return;
         }
         if (bp == wp) {  // a piece has just taken the other
           w = CellCaptured;
           b = AfterBlackManTaken<White>(wk, bk, wp);
-          continue;
+          return;
         }
         bool blackMoves = (kingSteps & ~attackedByWhite & ~Bit(bp)) != 0;
         if (!blackMoves) {
@@ -100,7 +100,18 @@ void SetupOnePiece() {
           // White is mated; a cell that cannot arise stays illegal.
           if (!whiteMoves && w != CellIllegal) w = CellCaptured;
         }
+      };
+      if (wp == bk) {
+        for (int bp = 0; bp < 64; ++bp) setCell(bp);
+        continue;
       }
+      // Most squares of Black's piece leave White's rays, the checks and the
+      // Black king's steps as they are. The others: the men's squares, the
+      // rays (the piece blocks them), the checking squares, and the squares
+      // of a Black king with at most one step.
+      SetUpRow(row, whiteRays & Bit(bk),
+               Bit(wk) | Bit(bk) | Bit(wp) | whiteRays | checkingSquares | SquaresLeavingNoStep(kingSteps & ~whiteRays),
+               setCell);
     }
   });
   FinishSetup(counts);

@@ -85,13 +85,12 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
       // The Black king's steps; its piece may stand on one of them. Unless
       // it has two, some placements of the piece leave it no step.
       const Bitboard kingSteps = fast::King[bk] & ~fast::KingZone[wk] & ~pawnHits;
-      if ((kingSteps & (kingSteps - 1)) == 0)
-        for (Bitboard set = kingSteps ? kingSteps & ~others : ~others; set; set &= set - 1) {
-          const int x = __builtin_ctzll(set);
-          const bool blackMoves = AnySquare(BlackPieceMoves<Black>(x, Bit(wk) | Bit(bk), Bit(p)),
-                                            [&](int t) { return t == p || !blackInCheck; });
-          if (!blackMoves) counts.NoBlackMove(b[x], blackInCheck, Rules::Weight(row | static_cast<std::uint32_t>(x)));
-        }
+      for (Bitboard set = SquaresLeavingNoStep(kingSteps) & ~others; set; set &= set - 1) {
+        const int x = __builtin_ctzll(set);
+        const bool blackMoves = AnySquare(BlackPieceMoves<Black>(x, Bit(wk) | Bit(bk), Bit(p)),
+                                          [&](int t) { return t == p || !blackInCheck; });
+        if (!blackMoves) counts.NoBlackMove(b[x], blackInCheck, Rules::Weight(row | static_cast<std::uint32_t>(x)));
+      }
       for (Bitboard set = checkingSquares; set; set &= set - 1) {
         const int x = __builtin_ctzll(set);
         const Bitboard attackedByBlack = BlackPieceMoves<Black>(x, Bit(bk), Bit(p));

@@ -108,13 +108,11 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
       // a time. The others: ranks 1 and 8, the other men's squares, the rays
       // (the pawn blocks them), the squares the pawn checks the White king
       // from, and the squares of a Black king with at most one step.
-      const bool blackInCheck = whiteRays & Bit(bk);
-      std::memset(four::WtmTable + row, blackInCheck ? CellIllegal : 0, 64);
-      std::memset(four::BtmTable + row, 0, 64);
       const Bitboard steps = fast::King[bk] & ~fast::KingZone[wk] & ~whiteRays;
-      Bitboard own = Rank1Mask | Rank8Mask | Bit(wk) | Bit(bk) | Bit(pc) | whiteRays | fast::WhitePawnHits[wk];
-      if ((steps & (steps - 1)) == 0) own |= steps ? steps : ~Bitboard{0};
-      for (; own; own &= own - 1) setCell(__builtin_ctzll(own));
+      SetUpRow(row, whiteRays & Bit(bk),
+               Rank1Mask | Rank8Mask | Bit(wk) | Bit(bk) | Bit(pc) | whiteRays | fast::WhitePawnHits[wk] |
+                   SquaresLeavingNoStep(steps),
+               setCell);
     }
   });
   FinishSetup(counts);
