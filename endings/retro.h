@@ -423,7 +423,7 @@ class RetrogradeCycle {
     auto test = [&](std::uint32_t b) {
       if constexpr (Rules::kFold == Fold::KingTriangle)
         if (!retro::Open.Test(b)) return;  // lost a moment ago as a twin
-      if (HasEscape(b)) return;
+      if (HasManEscape(b)) return;
       lose(b);
       if constexpr (Rules::kFold == Fold::KingTriangle) {
         const std::uint32_t twin = Rules::Twin(b);
@@ -449,8 +449,13 @@ class RetrogradeCycle {
       Bitboard men = 0;
       for (; won; won &= won - 1)
         men |= Rules::BlackManUnmoves(word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(won)));
-      for (men &= retro::Open.Word(word); men; men &= men - 1)
-        test(word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(men)));
+      men &= retro::Open.Word(word);
+      // Those with a king step into a cell not won keep it: the words of
+      // NotWon of the Black king's squares a step away (the same 64 squares
+      // of the man) tell them all at once.
+      for (Bitboard steps = fast::King[Rules::BlackKing(word * 64)]; steps && men; steps &= steps - 1)
+        men &= ~retro::NotWon.Word(Rules::WithBlackKing(word * 64, __builtin_ctzll(steps)) >> 6);
+      for (; men; men &= men - 1) test(word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(men)));
     };
     if constexpr (Rules::kHasBlackMan)
       Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) {
@@ -480,16 +485,15 @@ class RetrogradeCycle {
     retro::ZeroByThird.ResetAt(Rules::ByThird(w), Rules::Third(w));
   }
 
-  // Whether the Black-to-move cell b has a move into a cell not yet won: a
-  // king step (the 64 Black king squares of b share a word) or a move of
-  // Black's man (the 64 squares of the fourth man share a word).
-  static bool HasEscape(std::uint32_t b) {
-    if (retro::NotWonByKing.Word(Rules::ByBlackKing(b)) & fast::King[Rules::BlackKing(b)]) return true;
+  // Whether Black's man in the Black-to-move cell b has a move into a cell
+  // not yet won (the 64 squares of the fourth man share a word). The
+  // candidates tested have no such king step.
+  static bool HasManEscape(std::uint32_t b) {
     if constexpr (Rules::kHasBlackMan) {
       const std::uint64_t notWon = retro::NotWon.Word(b >> 6);
       return notWon && (notWon & Rules::BlackManMoves(b));
     }
-    return false;
+    return (void)b, false;
   }
 
   // Resets w's bit of NotWonByKing, keeping the word as it was before its
