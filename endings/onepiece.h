@@ -105,12 +105,16 @@ void SetupOnePiece() {
         for (int bp = 0; bp < 64; ++bp) setCell(bp);
         continue;
       }
-      // Most squares of Black's piece leave White's rays, the checks and the
-      // Black king's steps as they are. The others: the men's squares, the
-      // rays (the piece blocks them), the checking squares, and the squares
-      // of a Black king with at most one step.
-      SetUpRow(row, whiteRays & Bit(bk),
-               Bit(wk) | Bit(bk) | Bit(wp) | whiteRays | checkingSquares | SquaresLeavingNoStep(kingSteps & ~whiteRays),
+      // Most squares of Black's piece leave the check and the Black king's
+      // steps as they are. The others: the men's squares, the checking
+      // squares, the squares of a Black king with at most one step, and,
+      // with the Black king in check, White's rays (the piece may block
+      // them). Blocking a ray only takes squares from White's attack, so
+      // it neither gives check nor takes a step.
+      const bool blackInCheck = whiteRays & Bit(bk);
+      SetUpRow(row, blackInCheck,
+               Bit(wk) | Bit(bk) | Bit(wp) | (blackInCheck ? whiteRays : 0) | checkingSquares |
+                   SquaresLeavingNoStep(kingSteps & ~whiteRays),
                setCell);
     }
   });

@@ -103,15 +103,18 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
         for (int pw = 0; pw < 64; ++pw) setCell(pw);
         continue;
       }
-      // Most placements of the pawn leave the piece's rays, the checks and
-      // the Black king's steps as they are: those cells are written a row at
-      // a time. The others: ranks 1 and 8, the other men's squares, the rays
-      // (the pawn blocks them), the squares the pawn checks the White king
-      // from, and the squares of a Black king with at most one step.
+      // Most placements of the pawn leave the checks and the Black king's
+      // steps as they are: those cells are written a row at a time. The
+      // others: ranks 1 and 8, the other men's squares, the squares the pawn
+      // checks the White king from, the squares of a Black king with at most
+      // one step, and, with the Black king in check, the piece's rays (the
+      // pawn may block them). Blocking a ray only takes squares from the
+      // piece's attack, so it neither gives check nor takes a step.
       const Bitboard steps = fast::King[bk] & ~fast::KingZone[wk] & ~whiteRays;
-      SetUpRow(row, whiteRays & Bit(bk),
-               Rank1Mask | Rank8Mask | Bit(wk) | Bit(bk) | Bit(pc) | whiteRays | fast::WhitePawnHits[wk] |
-                   SquaresLeavingNoStep(steps),
+      const bool blackInCheck = whiteRays & Bit(bk);
+      SetUpRow(row, blackInCheck,
+               Rank1Mask | Rank8Mask | Bit(wk) | Bit(bk) | Bit(pc) | (blackInCheck ? whiteRays : 0) |
+                   fast::WhitePawnHits[wk] | SquaresLeavingNoStep(steps),
                setCell);
     }
   });
