@@ -37,8 +37,9 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-// A 64-bit hash of a byte stream fed in pieces of any size: eight bytes at a
-// time, multiplied and folded. Not cryptographic: it tells a table this run
+// A 64-bit hash of a byte stream fed in pieces of any size: 32 bytes at a
+// time as four independent words (so that the multiplications overlap),
+// each multiplied and folded. Not cryptographic: it tells a table this run
 // wrote from any other file, not from a forgery.
 class ContentHash {
  public:
@@ -47,27 +48,34 @@ class ContentHash {
     while (size > 0 && pending_ != 0) {
       carry_[pending_++] = *data++;
       --size;
-      if (pending_ == 8) Word(carry_), pending_ = 0;
+      if (pending_ == kBlock) Block(carry_), pending_ = 0;
     }
-    for (; size >= 8; data += 8, size -= 8) Word(data);
+    for (; size >= kBlock; data += kBlock, size -= kBlock) Block(data);
     while (size-- > 0) carry_[pending_++] = *data++;
   }
   std::uint64_t Value() const {
-    std::uint64_t h = h_;
+    std::uint64_t h = h_[0];
+    for (int lane = 1; lane < 4; ++lane) h = Mix(h, h_[lane]);
     for (std::size_t i = 0; i < pending_; ++i) h = (h ^ carry_[i]) * kPrime;
     return (h ^ size_) * kPrime;
   }
 
  private:
   static constexpr std::uint64_t kPrime = 0x9E3779B97F4A7C15ull;
-  void Word(const std::uint8_t* bytes) {
-    std::uint64_t w;
-    std::memcpy(&w, bytes, 8);
-    h_ = (h_ ^ w) * kPrime;
-    h_ ^= h_ >> 29;
+  static constexpr std::size_t kBlock = 32;
+  static std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * kPrime;
+    return h ^ h >> 29;
   }
-  std::uint64_t h_ = 0x243F6A8885A308D3ull;
-  std::uint8_t carry_[8] = {};
+  void Block(const std::uint8_t* bytes) {
+    for (int lane = 0; lane < 4; ++lane) {
+      std::uint64_t w;
+      std::memcpy(&w, bytes + 8 * lane, 8);
+      h_[lane] = Mix(h_[lane], w);
+    }
+  }
+  std::uint64_t h_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+  std::uint8_t carry_[kBlock] = {};
   std::size_t pending_ = 0;
   std::uint64_t size_ = 0;
 };
