@@ -31,15 +31,20 @@ struct PawnPawnTables {
 inline void SetupPawnPawn(const PawnPawnTables& tables) {
   using Rules = PawnPawnRules;
   SetupCounts counts;
-  ForEachApartKings<Rules>([&](int wk, int bk, std::uint32_t) {
-    for (int wp = 0; wp < 64; ++wp)
-      for (int bp = 0; bp < 64; ++bp) {
-        const std::uint32_t i = FourIndex(wk, bk, wp, bp);
+  ForEachApartKings<Rules>([&](int wk, int bk, std::uint32_t kings) {
+    for (int wp = 0; wp < 64; ++wp) {
+      const std::uint32_t row = kings | static_cast<std::uint32_t>(wp) << 6;
+      if (wp == wk || RankOf(wp) == 1) {
+        BothIllegal(row, 64);
+        continue;
+      }
+      const auto setCell = [&](int bp) {
+        const std::uint32_t i = row | static_cast<std::uint32_t>(bp);
         Cell& w = four::WtmTable[i];
         Cell& b = four::BtmTable[i];
-        if (wp == wk || bp == bk || RankOf(wp) == 1 || RankOf(bp) == 8) {
+        if (bp == bk || RankOf(bp) == 8) {
           w = b = CellIllegal;
-          continue;
+          return;
         }
         const auto kpk = [&] { return OrCaptured(KpkBtmCopy[ThreeIndex(wk, bk, wp)]); };
         if (RankOf(wp) == 8) {  // White has just promoted on wp
@@ -49,7 +54,7 @@ inline void SetupPawnPawn(const PawnPawnTables& tables) {
           else
             b = CellIllegal;
           if (b == CellMated) counts.mates += Rules::Weight(i);
-          continue;
+          return;
         }
         if (RankOf(bp) == 1) {  // Black has just promoted on bp
           if (bp == wk) {
@@ -63,7 +68,7 @@ inline void SetupPawnPawn(const PawnPawnTables& tables) {
             else
               w = CellIllegal;
           }
-          continue;
+          return;
         }
         w = b = 0;
         const Bitboard whiteHits = fast::WhitePawnHits[wp];
@@ -74,22 +79,22 @@ inline void SetupPawnPawn(const PawnPawnTables& tables) {
         if (whiteInCheck) b = CellIllegal;
         if (wp == bk && bp == wk) {
           w = b = CellIllegal;
-          continue;
+          return;
         }
         if (wp == bk) {  // the Black king has just taken the White pawn
           w = CellCaptured;
           b = CellIllegal;
-          continue;
+          return;
         }
         if (bp == wk) {  // the White king has just taken the Black pawn
           w = CellIllegal;
           b = kpk();
-          continue;
+          return;
         }
         if (bp == wp) {  // one pawn has just taken the other
           w = CellCaptured;
           b = kpk();
-          continue;
+          return;
         }
         bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~whiteHits & ~Bit(bp)) != 0;
         if (!blackMoves)
@@ -104,7 +109,21 @@ inline void SetupPawnPawn(const PawnPawnTables& tables) {
           // White is mated; a cell that cannot arise stays illegal.
           if (!whiteMoves && w != CellIllegal) w = CellCaptured;
         }
+      };
+      if (RankOf(wp) == 8 || wp == bk) {
+        for (int bp = 0; bp < 64; ++bp) setCell(bp);
+        continue;
       }
+      // Most squares of the Black pawn leave the checks and the Black king's
+      // steps as they are. The others: ranks 1 and 8, the men's squares,
+      // the squares it checks the White king from, and the squares of a
+      // Black king with at most one step.
+      const Bitboard whiteHits = fast::WhitePawnHits[wp];
+      SetUpRow(row, whiteHits & Bit(bk),
+               Rank1Mask | Rank8Mask | Bit(wk) | Bit(bk) | Bit(wp) | fast::WhitePawnHits[wk] |
+                   SquaresLeavingNoStep(fast::King[bk] & ~fast::KingZone[wk] & ~whiteHits),
+               setCell);
+    }
   });
   FinishSetup(counts);
 }
