@@ -284,13 +284,11 @@ class RetrogradeCycle {
     Cell* const btm = Rules::Btm();
     using retro::LostByBlack;
     using retro::WonByWhite;
-    for (retro::CellBits* bits : {&WonByWhite, &LostByBlack, &retro::NotWonByKing, &retro::OpenByKing, &retro::NotWon,
-                                  &retro::Open, &retro::ZeroByWhiteKing, &retro::ZeroByThird})
-      ClearFold(*bits);
     retro::KingWordChanged.Clear(kFourMenCells / 64);
     changedKingWords_.clear();
     // The bitmaps in the table's own layout, 64 cells a word; then the
-    // others transposed from them. Meanwhile WonByWhite holds the zero cells,
+    // others transposed from them. Every word of the fold is written: the
+    // scratch storage holds the last writer's bytes. Meanwhile WonByWhite holds the zero cells,
     // LostByBlack and ZeroByWhiteKing the cells holding a depth or a mate.
     Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) {
       for (std::uint32_t row = begin; row < end; ++row) {
