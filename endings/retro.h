@@ -285,7 +285,12 @@ class RetrogradeCycle {
     using retro::LostByBlack;
     using retro::WonByWhite;
     retro::KingWordChanged.Clear(kFourMenCells / 64);
+    // Room for every word of the fold at once: no copies while it grows, and
+    // only the part used is ever touched.
     changedKingWords_.clear();
+    std::uint32_t foldWords = 0;
+    Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) { foldWords += end - begin; });
+    changedKingWords_.reserve(foldWords);
     // The bitmaps in the table's own layout, 64 cells a word; then the
     // others transposed from them. Every word of the fold is written: the
     // scratch storage holds the last writer's bytes. Meanwhile WonByWhite holds the zero cells,
