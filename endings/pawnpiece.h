@@ -44,6 +44,7 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
         continue;
       }
       if (RankOf(p) == 8) {  // White has just promoted on p
+        const auto promoted = PiecelessRow(wk, bk, p);
         for (int x = 0; x < 64; ++x) {
           const std::uint32_t i = row | static_cast<std::uint32_t>(x);
           Cell& b = four::BtmTable[i];
@@ -54,8 +55,8 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
             const std::uint32_t three = ThreeIndex(wk, bk, p);
             auto drawn = [](Cell v) { return v == 0 || v == CellStalemate ? CellCaptured : v; };
             b = BetterPromotion(drawn(KqkBtmCopy[three]), drawn(KrkBtmCopy[three]));
-          } else if (auto at = PiecelessIndex(wk, bk, p, x)) {
-            b = BestWhitePromotion(queenTable[*at], rookTable[*at]);
+          } else if (promoted) {
+            b = BestWhitePromotion(queenTable[promoted->At(x)], rookTable[promoted->At(x)]);
           } else {
             b = CellIllegal;
           }

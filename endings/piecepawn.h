@@ -43,6 +43,7 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
       // The piece's rays with the Black king transparent; the pawn changes
       // them only when it stands on one.
       const Bitboard whiteRays = fast::Attacks<White>(pc, Bit(wk));
+      const auto promoted = PiecelessRow(wk, bk, pc);  // Black's promotions on rank 1
       const auto setCell = [&](int pw) {
         const std::uint32_t i = row | static_cast<std::uint32_t>(pw);
         Cell& w = four::WtmTable[i];
@@ -54,8 +55,8 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
         const auto threeMen = [&] { return AfterBlackManTaken<White>(wk, bk, pc); };
         if (RankOf(pw) == 1) {  // Black has just promoted on pw
           b = pw == pc || pw == wk ? threeMen() : CellIllegal;
-          if (auto at = PiecelessIndex(wk, bk, pc, pw))
-            w = BestBlackPromotion(queenTable[*at], knightTable[*at]);
+          if (promoted)
+            w = BestBlackPromotion(queenTable[promoted->At(pw)], knightTable[promoted->At(pw)]);
           else
             w = CellIllegal;
           return;

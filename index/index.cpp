@@ -1,32 +1,35 @@
 #include "index/index.h"
 
+#include <array>
+
 int SquareTransform(int square, int kind) { return SquareImage[kind][square]; }
 
-std::optional<std::uint32_t> PiecelessIndex(int wk, int bk, int m3, int m4) {
-  const int kind = SymmetryKind[wk];
-  int w = SquareTransform(wk, kind), b = SquareTransform(bk, kind);
-  int a = SquareTransform(m3, kind), c = SquareTransform(m4, kind);
-  if ((DiagonalMask & BitMask[w]) && !(LowerHalfMask & BitMask[b])) {
-    b = SquareTransform(b, 1);
-    a = SquareTransform(a, 1);
-    c = SquareTransform(c, 1);
-  }
-  const std::int32_t kp = PiecelessKingPair[TriangleSlot[w]][b];
+namespace {
+// ThenDiagonal[kind]: the symmetry `kind` followed by the mirror in a1-h8.
+constexpr auto ThenDiagonal = [] {
+  std::array<int, 8> then{};
+  for (int kind = 0; kind < 8; ++kind)
+    for (int other = 0; other < 8; ++other) {
+      bool same = true;
+      for (int sq = 0; sq < 64; ++sq) same = same && SquareImage[1][SquareImage[kind][sq]] == SquareImage[other][sq];
+      if (same) then[kind] = other;
+    }
+  return then;
+}();
+}  // namespace
+
+std::optional<PiecelessRowIndex> PiecelessRow(int wk, int bk, int m3) {
+  int kind = SymmetryKind[wk];
+  const int w = SquareTransform(wk, kind);
+  if ((DiagonalMask & BitMask[w]) && !(LowerHalfMask & BitMask[SquareTransform(bk, kind)])) kind = ThenDiagonal[kind];
+  const std::int32_t kp = PiecelessKingPair[TriangleSlot[w]][SquareTransform(bk, kind)];
   if (kp == NoIndex) return std::nullopt;
-  return static_cast<std::uint32_t>((kp - 1) * 4096 + a * 64 + c);
+  return PiecelessRowIndex{static_cast<std::uint32_t>((kp - 1) * 4096 + SquareTransform(m3, kind) * 64),
+                           SquareImage[kind].data()};
 }
 
-std::optional<std::uint32_t> PawnIndex(int wk, int bk, int pawn, int other) {
-  int s = PawnSlot[pawn];
-  if (s == -1) return std::nullopt;
-  if (s == -2) {
-    wk = SquareTransform(wk, 7);
-    bk = SquareTransform(bk, 7);
-    pawn = SquareTransform(pawn, 7);
-    other = SquareTransform(other, 7);
-    s = PawnSlot[pawn];
-  }
-  const std::int32_t pp = PawnKingPair[wk][bk];
-  if (pp == NoIndex) return std::nullopt;
-  return static_cast<std::uint32_t>((pp - 1) * 64 + s * kPawnBlockCells + other);
+std::optional<std::uint32_t> PiecelessIndex(int wk, int bk, int m3, int m4) {
+  const auto row = PiecelessRow(wk, bk, m3);
+  if (!row) return std::nullopt;
+  return row->At(m4);
 }
