@@ -2,8 +2,10 @@
 
 namespace retro {
 static_assert(8 * (kFourMenCells / 64) <= kScratchWords);
-CellBits WonByWhite(0);
-CellBits LostByBlack(1);
+static std::uint64_t wonByWhiteMarks[kFourMenCells / 64 / 64];
+static std::uint64_t lostByBlackMarks[kFourMenCells / 64 / 64];
+NewCells WonByWhite(CellBits(0), CellBits(wonByWhiteMarks));
+NewCells LostByBlack(CellBits(1), CellBits(lostByBlackMarks));
 CellBits NotWonByKing(2);
 CellBits OpenByKing(3);
 CellBits NotWon(4);

@@ -119,9 +119,44 @@ class CellBits {
   std::uint64_t* words_;
 };
 
+// The cells given the depth in one pass: a bitmap, and a mark per word of
+// it holding any (a 64th of its size), so that the next pass visits and
+// clears only those words, in order.
+class NewCells {
+ public:
+  NewCells(CellBits bits, CellBits marks) : bits_(bits), marks_(marks) {}
+
+  void Set(std::uint32_t i) {
+    bits_.Set(i);
+    marks_.Set(i >> 6);
+  }
+  // visit(word, cells) for each word holding cells, lowest first.
+  template <class F>
+  void ForEachWord(F&& visit) const {
+    marks_.ForEachInWords(0, kMarkWords, [&](std::uint32_t word) { visit(word, bits_.Word(word)); });
+  }
+  template <class F>
+  void ForEach(F&& visit) const {
+    ForEachWord([&](std::uint32_t word, std::uint64_t cells) {
+      for (; cells; cells &= cells - 1) visit(word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(cells)));
+    });
+  }
+  void Clear() {
+    ForEachWord([&](std::uint32_t word, std::uint64_t) { bits_.SetWord(word, 0); });
+    marks_.ClearWords(0, kMarkWords);
+  }
+  // The bitmap alone, for the setup's other uses of it in Prepare.
+  CellBits& Bits() { return bits_; }
+
+ private:
+  static constexpr std::uint32_t kMarkWords = kFourMenCells / 64 / 64;
+  CellBits bits_;
+  CellBits marks_;
+};
+
 // White-to-move cells given the depth this iteration (with a Black man only).
-extern CellBits WonByWhite;
-extern CellBits LostByBlack;  // Black-to-move cells given the depth this iteration
+extern NewCells WonByWhite;
+extern NewCells LostByBlack;  // Black-to-move cells given the depth this iteration
 // Laid out by the Black king: White-to-move cells not won within the current
 // depth, and Black-to-move cells still 0.
 extern CellBits NotWonByKing;
@@ -282,8 +317,8 @@ class RetrogradeCycle {
     PhaseTimer timer(CurrentPhases.prepare);
     Cell* const wtm = Rules::Wtm();
     Cell* const btm = Rules::Btm();
-    using retro::LostByBlack;
-    using retro::WonByWhite;
+    retro::CellBits& LostByBlack = retro::LostByBlack.Bits();
+    retro::CellBits& WonByWhite = retro::WonByWhite.Bits();
     retro::KingWordChanged.Clear(kFourMenCells / 64);
     // Room for every word of the fold at once: no copies while it grows, and
     // only the part used is ever touched.
@@ -319,7 +354,7 @@ class RetrogradeCycle {
         for (Bitboard men = Rules::BlackManUnmoves(w); men; men &= men - 1)
           retro::Open.Reset(Rules::WithFourth(w, __builtin_ctzll(men)));
       });
-    setupBtm_.Collect(btm, [](auto visit) { ForEachInFold(LostByBlack, visit); });
+    setupBtm_.Collect(btm, [](auto visit) { ForEachInFold(retro::LostByBlack.Bits(), visit); });
     if constexpr (Rules::kLoadedWtmDepths)
       setupWtm_.Collect(wtm, [](auto visit) { ForEachInFold(retro::ZeroByWhiteKing, visit); });
     ClearFold(LostByBlack);
@@ -336,10 +371,13 @@ class RetrogradeCycle {
                            retro::OpenByKing.SetWord(
                                w, retro::OpenByKing.Word(w) & ~(KingStepsOf(captured) & ~fast::KingZone[wk]));
                          });
-    Rules::ByWhiteKingOf([](std::uint32_t w) { return retro::WonByWhite.Word(w); },
+    Rules::ByWhiteKingOf([](std::uint32_t w) { return retro::WonByWhite.Bits().Word(w); },
                          [](std::uint32_t w, std::uint64_t v) { retro::ZeroByWhiteKing.SetWord(w, v); });
-    Rules::ByThirdOf([](std::uint32_t w) { return retro::WonByWhite.Word(w); },
+    Rules::ByThirdOf([](std::uint32_t w) { return retro::WonByWhite.Bits().Word(w); },
                      [](std::uint32_t w, std::uint64_t v) { retro::ZeroByThird.SetWord(w, v); });
+    ClearFold(WonByWhite);
+    retro::WonByWhite.Clear();
+    retro::LostByBlack.Clear();
     deepestBtm_ = setupBtm_.Deepest();
   }
 
@@ -351,7 +389,7 @@ class RetrogradeCycle {
     using retro::LostByBlack;
     using retro::WonByWhite;
     std::uint64_t count = 0;
-    if constexpr (Rules::kHasBlackMan) ClearFold(WonByWhite);
+    if constexpr (Rules::kHasBlackMan) WonByWhite.Clear();
     auto winOne = [&](std::uint32_t w) {
       wtm[w] = depth;
       if constexpr (Rules::kHasBlackMan) WonByWhite.Set(w);  // for the Black man's predecessors
@@ -395,7 +433,7 @@ class RetrogradeCycle {
         }
       }
     };
-    if (seed != CellMated) ForEachInFold(LostByBlack, expand);
+    if (seed != CellMated) LostByBlack.ForEach(expand);
     setupBtm_.ForEach(seed, expand);
     return count;
   }
@@ -412,7 +450,7 @@ class RetrogradeCycle {
         retro::NotWon.Reset(w);
       });
     std::uint32_t lost = 0;
-    ClearFold(retro::LostByBlack);
+    retro::LostByBlack.Clear();
     auto lose = [&](std::uint32_t b) {
       btm[b] = depth;
       retro::OpenByKing.ResetAt(Rules::ByBlackKing(b), Rules::BlackKing(b));
@@ -460,12 +498,7 @@ class RetrogradeCycle {
         men &= ~retro::NotWon.Word(Rules::WithBlackKing(word * 64, __builtin_ctzll(steps)) >> 6);
       for (; men; men &= men - 1) test(word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(men)));
     };
-    if constexpr (Rules::kHasBlackMan)
-      Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) {
-        for (std::uint32_t word = begin; word < end; ++word) {
-          if (const std::uint64_t won = retro::WonByWhite.Word(word)) manPredecessors(word, won);
-        }
-      });
+    if constexpr (Rules::kHasBlackMan) retro::WonByWhite.ForEachWord(manPredecessors);
     if constexpr (Rules::kLoadedWtmDepths && Rules::kHasBlackMan)
       setupWtm_.ForEach(depth, [&](std::uint32_t w) { manPredecessors(w >> 6, std::uint64_t{1} << (w & 63)); });
     return lost;
