@@ -167,11 +167,6 @@ extern CellBits Open;
 extern CellBits ZeroByWhiteKing;
 extern CellBits ZeroByThird;
 
-// A word of NotWonByKing before its first change since the last Black pass.
-struct KingWordBefore {
-  std::uint32_t word;
-  std::uint64_t notWon;
-};
 // One bit per word of NotWonByKing: changed since the last Black pass.
 extern CellBits KingWordChanged;
 
@@ -323,9 +318,11 @@ class RetrogradeCycle {
     // Room for every word of the fold at once: no copies while it grows, and
     // only the part used is ever touched.
     changedKingWords_.clear();
+    changedKingWordsBefore_.clear();
     std::uint32_t foldWords = 0;
     Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) { foldWords += end - begin; });
     changedKingWords_.reserve(foldWords);
+    changedKingWordsBefore_.reserve(foldWords);
     // The bitmaps in the table's own layout, 64 cells a word; then the
     // others transposed from them. Every word of the fold is written: the
     // scratch storage holds the last writer's bytes. Meanwhile WonByWhite holds the zero cells,
@@ -475,14 +472,16 @@ class RetrogradeCycle {
     // won, a word of NotWonByKing (the 64 Black king squares of a placement
     // of the other men) at a time: a king step from the squares just won,
     // none into a square not won.
-    for (const retro::KingWordBefore& changed : changedKingWords_) {
-      retro::KingWordChanged.ResetAt(changed.word >> 6, static_cast<int>(changed.word & 63));
-      const std::uint64_t notWon = retro::NotWonByKing.Word(changed.word);
-      Bitboard kings = retro::OpenByKing.Word(changed.word) & KingStepsOf(changed.notWon & ~notWon);
-      if (kings) kings &= ~KingStepsOf(notWon) & ~fast::KingZone[Rules::WhiteKingOfKingWord(changed.word)];
-      for (; kings; kings &= kings - 1) test(Rules::CellOfKingWord(changed.word, __builtin_ctzll(kings)));
+    for (std::size_t k = 0; k < changedKingWords_.size(); ++k) {
+      const std::uint32_t word = changedKingWords_[k];
+      retro::KingWordChanged.ResetAt(word >> 6, static_cast<int>(word & 63));
+      const std::uint64_t notWon = retro::NotWonByKing.Word(word);
+      Bitboard kings = retro::OpenByKing.Word(word) & KingStepsOf(changedKingWordsBefore_[k] & ~notWon);
+      if (kings) kings &= ~KingStepsOf(notWon) & ~fast::KingZone[Rules::WhiteKingOfKingWord(word)];
+      for (; kings; kings &= kings - 1) test(Rules::CellOfKingWord(word, __builtin_ctzll(kings)));
     }
     changedKingWords_.clear();
+    changedKingWordsBefore_.clear();
     // Those by a move of Black's man, from the cells `won` of one word (the
     // fourth man's squares): a square the man reaches several of them from
     // is tested once.
@@ -536,12 +535,17 @@ class RetrogradeCycle {
   // first change since the last Black pass.
   void NotWonByKingReset(std::uint32_t w) {
     const std::uint32_t word = Rules::ByBlackKing(w);
-    if (!retro::KingWordChanged.TestAndSet(word)) changedKingWords_.push_back({word, retro::NotWonByKing.Word(word)});
+    if (!retro::KingWordChanged.TestAndSet(word)) {
+      changedKingWords_.push_back(word);
+      changedKingWordsBefore_.push_back(retro::NotWonByKing.Word(word));
+    }
     retro::NotWonByKing.ResetAt(word, Rules::BlackKing(w));
   }
 
   retro::CellsByValue setupBtm_, setupWtm_;
-  // The words of NotWonByKing changed since the last Black pass, as they were.
-  std::vector<retro::KingWordBefore> changedKingWords_;
+  // The words of NotWonByKing changed since the last Black pass, and each
+  // as it was.
+  std::vector<std::uint32_t> changedKingWords_;
+  std::vector<std::uint64_t> changedKingWordsBefore_;
   Cell deepestBtm_ = 0;  // no Black-to-move cell holds a depth above it
 };
