@@ -106,6 +106,23 @@ inline void ForEachApartKings(Visit&& visit) {
   }
 }
 
+// The rows of a four-men setup whose third man is White's pawn: visit(wk,
+// bk, p, row) for each pawn square of each king pair of the fold (`row`: the
+// first of the 64 cells of the fourth man's squares). A pawn on the White
+// king or on rank 1 cannot arise.
+template <class Rules, class Visit>
+inline void ForEachWhitePawnRow(Visit&& visit) {
+  ForEachApartKings<Rules>([&](int wk, int bk, std::uint32_t kings) {
+    for (int p = 0; p < 64; ++p) {
+      const std::uint32_t row = kings | static_cast<std::uint32_t>(p) << 6;
+      if (p == wk || RankOf(p) == 1)
+        BothIllegal(row, 64);
+      else
+        visit(wk, bk, p, row);
+    }
+  });
+}
+
 // A row of a four-men setup: the 64 cells of the last man's squares from
 // `row`. Every square but those of `own` holds the row's usual cells (White
 // to move illegal when Black is in check, else 0; Black to move 0);

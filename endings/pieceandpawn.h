@@ -44,53 +44,46 @@ template <Man Piece>
 void SetupPieceAndPawn(const PromotionTables& promotions) {
   using Rules = PieceAndPawnRules<Piece>;
   SetupCounts counts;
-  ForEachApartKings<Rules>([&](int wk, int bk, std::uint32_t kings) {
-    for (int p = 0; p < 64; ++p) {
-      const std::uint32_t row = kings | static_cast<std::uint32_t>(p) << 6;
-      if (p == wk || RankOf(p) == 1) {
-        BothIllegal(row, 64);
+  ForEachWhitePawnRow<Rules>([&](int wk, int bk, int p, std::uint32_t row) {
+    const Bitboard pawnHits = fast::WhitePawnHits[p];
+    for (int x = 0; x < 64; ++x) {
+      const std::uint32_t i = row | static_cast<std::uint32_t>(x);
+      Cell& w = four::WtmTable[i];
+      Cell& b = four::BtmTable[i];
+      if (x == wk || x == p) {
+        w = b = CellIllegal;
         continue;
       }
-      const Bitboard pawnHits = fast::WhitePawnHits[p];
-      for (int x = 0; x < 64; ++x) {
-        const std::uint32_t i = row | static_cast<std::uint32_t>(x);
-        Cell& w = four::WtmTable[i];
-        Cell& b = four::BtmTable[i];
-        if (x == wk || x == p) {
-          w = b = CellIllegal;
-          continue;
-        }
-        if (RankOf(p) == 8) {  // White has just promoted on p: the best of the four pieces
-          w = CellIllegal;
-          b = CellIllegal;
-          if (x != bk) {
-            Cell best = CellIllegal;
-            bool first = true;
-            for (Man made : {Man::Queen, Man::Rook, Man::Bishop, Man::Knight}) {
-              const auto at = TwoPieceOffset(wk, bk, made, p, Piece, x);
-              const Cell v = at ? promotions.byPiece[static_cast<int>(made)][*at] : CellIllegal;
-              best = first ? BestWhitePromotion(v, v) : BestWhitePromotion(best, v);
-              first = false;
-            }
-            b = best;
+      if (RankOf(p) == 8) {  // White has just promoted on p: the best of the four pieces
+        w = CellIllegal;
+        b = CellIllegal;
+        if (x != bk) {
+          Cell best = CellIllegal;
+          bool first = true;
+          for (Man made : {Man::Queen, Man::Rook, Man::Bishop, Man::Knight}) {
+            const auto at = TwoPieceOffset(wk, bk, made, p, Piece, x);
+            const Cell v = at ? promotions.byPiece[static_cast<int>(made)][*at] : CellIllegal;
+            best = first ? BestWhitePromotion(v, v) : BestWhitePromotion(best, v);
+            first = false;
           }
-          if (b == CellMated) counts.mates += Rules::Weight(i);
-          continue;
+          b = best;
         }
-        w = b = 0;
-        // White's attacks with the Black king transparent; the pawn stops the piece.
-        const Bitboard attacked = pawnHits | fast::Attacks<Piece>(x, Bit(wk) | Bit(p));
-        const bool check = attacked & Bit(bk);
-        if (check) w = CellIllegal;
-        if (p == bk || x == bk) {
-          // The king took an unguarded man (a guarded one gives check here: illegal).
-          b = CellIllegal;
-          if (!check)
-            w = p == bk ? AfterWhitePieceTaken<Piece>(wk, bk, x) : OrCaptured(KpkWtmCopy[ThreeIndex(wk, bk, p)]);
-          continue;
-        }
-        if (!(fast::King[bk] & ~fast::KingZone[wk] & ~attacked)) counts.NoBlackMove(b, check, Rules::Weight(i));
+        if (b == CellMated) counts.mates += Rules::Weight(i);
+        continue;
       }
+      w = b = 0;
+      // White's attacks with the Black king transparent; the pawn stops the piece.
+      const Bitboard attacked = pawnHits | fast::Attacks<Piece>(x, Bit(wk) | Bit(p));
+      const bool check = attacked & Bit(bk);
+      if (check) w = CellIllegal;
+      if (p == bk || x == bk) {
+        // The king took an unguarded man (a guarded one gives check here: illegal).
+        b = CellIllegal;
+        if (!check)
+          w = p == bk ? AfterWhitePieceTaken<Piece>(wk, bk, x) : OrCaptured(KpkWtmCopy[ThreeIndex(wk, bk, p)]);
+        continue;
+      }
+      if (!(fast::King[bk] & ~fast::KingZone[wk] & ~attacked)) counts.NoBlackMove(b, check, Rules::Weight(i));
     }
   });
   FinishSetup(counts);

@@ -47,40 +47,33 @@ inline Cell BestPromotionBesidePawn(const PawnPromotionTables& tables, int wk, i
 inline void SetupTwoPawns(const PawnPromotionTables& tables) {
   using Rules = TwoPawnsRules;
   SetupCounts counts;
-  ForEachApartKings<Rules>([&](int wk, int bk, std::uint32_t kings) {
-    for (int p = 0; p < 64; ++p) {
-      const std::uint32_t row = kings | static_cast<std::uint32_t>(p) << 6;
-      if (p == wk || RankOf(p) == 1) {
-        BothIllegal(row, 64);
+  ForEachWhitePawnRow<Rules>([&](int wk, int bk, int p, std::uint32_t row) {
+    for (int q = 0; q < 64; ++q) {
+      const std::uint32_t i = row | static_cast<std::uint32_t>(q);
+      Cell& w = four::WtmTable[i];
+      Cell& b = four::BtmTable[i];
+      if (q == wk || q == p || RankOf(q) == 1 || (RankOf(p) == 8 && RankOf(q) == 8)) {
+        w = b = CellIllegal;
         continue;
       }
-      for (int q = 0; q < 64; ++q) {
-        const std::uint32_t i = row | static_cast<std::uint32_t>(q);
-        Cell& w = four::WtmTable[i];
-        Cell& b = four::BtmTable[i];
-        if (q == wk || q == p || RankOf(q) == 1 || (RankOf(p) == 8 && RankOf(q) == 8)) {
-          w = b = CellIllegal;
-          continue;
-        }
-        if (RankOf(p) == 8 || RankOf(q) == 8) {  // White has just promoted one of them
-          w = CellIllegal;
-          const int made = RankOf(p) == 8 ? p : q, pawn = made == p ? q : p;
-          b = pawn == bk ? CellIllegal : BestPromotionBesidePawn(tables, wk, bk, pawn, made);
-          if (b == CellMated) counts.mates += Rules::Weight(i);
-          continue;
-        }
-        w = b = 0;
-        const Bitboard attacked = fast::WhitePawnHits[p] | fast::WhitePawnHits[q];
-        const bool check = attacked & Bit(bk);
-        if (check) w = CellIllegal;
-        if (p == bk || q == bk) {
-          // The king took an unguarded pawn (a guarded one gives check here: illegal).
-          b = CellIllegal;
-          if (!check) w = OrCaptured(KpkWtmCopy[ThreeIndex(wk, bk, p == bk ? q : p)]);
-          continue;
-        }
-        if (!(fast::King[bk] & ~fast::KingZone[wk] & ~attacked)) counts.NoBlackMove(b, check, Rules::Weight(i));
+      if (RankOf(p) == 8 || RankOf(q) == 8) {  // White has just promoted one of them
+        w = CellIllegal;
+        const int made = RankOf(p) == 8 ? p : q, pawn = made == p ? q : p;
+        b = pawn == bk ? CellIllegal : BestPromotionBesidePawn(tables, wk, bk, pawn, made);
+        if (b == CellMated) counts.mates += Rules::Weight(i);
+        continue;
       }
+      w = b = 0;
+      const Bitboard attacked = fast::WhitePawnHits[p] | fast::WhitePawnHits[q];
+      const bool check = attacked & Bit(bk);
+      if (check) w = CellIllegal;
+      if (p == bk || q == bk) {
+        // The king took an unguarded pawn (a guarded one gives check here: illegal).
+        b = CellIllegal;
+        if (!check) w = OrCaptured(KpkWtmCopy[ThreeIndex(wk, bk, p == bk ? q : p)]);
+        continue;
+      }
+      if (!(fast::King[bk] & ~fast::KingZone[wk] & ~attacked)) counts.NoBlackMove(b, check, Rules::Weight(i));
     }
   });
   FinishSetup(counts);
