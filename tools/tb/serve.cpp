@@ -140,6 +140,21 @@ std::string FenAfter(const Position& p, const quorvane_root_move& m) {
   return fen;
 }
 
+// Reads the FEN and probes it: the error reply, or nothing with the
+// position, its result and status (OK, or MISSING_TABLE for a material the
+// folder covers in one colouring only).
+std::optional<HttpReply> ProbeAsked(const quorvane_tb* tb, const std::string& fen, Asked& a, quorvane_result& r,
+                                    quorvane_status& status) {
+  if (auto error = ReadAsked(fen, a)) return error;
+  status = quorvane_probe(tb, a.men, a.count, a.whiteToMove, 0, a.epSquare, &r);
+  if (status == QUORVANE_ILLEGAL) return Error(400, "illegal position");
+  if (status == QUORVANE_INVALID) return Error(400, "not a position of at most four men with one king each");
+  if (status == QUORVANE_MISSING_TABLE && !Covered(tb, a.position))
+    return Error(404, "no table covers the material " + MaterialName(a.position));
+  if (status != QUORVANE_OK && status != QUORVANE_MISSING_TABLE) return Error(500, quorvane_status_text(status));
+  return std::nullopt;
+}
+
 bool Zeroing(const Position& p, const quorvane_root_move& m) {
   const Man* mover = p.At(m.from);
   return m.en_passant || p.At(m.to) != nullptr || (mover && mover->piece == Piece::Pawn);
@@ -149,14 +164,9 @@ bool Zeroing(const Position& p, const quorvane_root_move& m) {
 
 HttpReply StandardReply(const quorvane_tb* tb, const std::string& fen) {
   Asked a;
-  if (auto error = ReadAsked(fen, a)) return *error;
   quorvane_result r{};
-  const quorvane_status status = quorvane_probe(tb, a.men, a.count, a.whiteToMove, 0, a.epSquare, &r);
-  if (status == QUORVANE_ILLEGAL) return Error(400, "illegal position");
-  if (status == QUORVANE_INVALID) return Error(400, "not a position of at most four men with one king each");
-  if (status == QUORVANE_MISSING_TABLE && !Covered(tb, a.position))
-    return Error(404, "no table covers the material " + MaterialName(a.position));
-  if (status != QUORVANE_OK && status != QUORVANE_MISSING_TABLE) return Error(500, quorvane_status_text(status));
+  quorvane_status status;
+  if (auto error = ProbeAsked(tb, fen, a, r, status)) return *error;
   quorvane_root_move moves[64];
   int stored = 0;
   quorvane_probe_root(tb, a.men, a.count, a.whiteToMove, 0, a.epSquare, moves, 64, &stored);
@@ -196,13 +206,9 @@ HttpReply StandardReply(const quorvane_tb* tb, const std::string& fen) {
 
 HttpReply MainlineReply(const quorvane_tb* tb, const std::string& fen) {
   Asked a;
-  if (auto error = ReadAsked(fen, a)) return *error;
   quorvane_result r{};
-  const quorvane_status status = quorvane_probe(tb, a.men, a.count, a.whiteToMove, 0, a.epSquare, &r);
-  if (status == QUORVANE_ILLEGAL) return Error(400, "illegal position");
-  if (status == QUORVANE_INVALID) return Error(400, "not a position of at most four men with one king each");
-  if (status == QUORVANE_MISSING_TABLE && !Covered(tb, a.position))
-    return Error(404, "no table covers the material " + MaterialName(a.position));
+  quorvane_status status;
+  if (auto error = ProbeAsked(tb, fen, a, r, status)) return *error;
   Json out = {{"dtm", Dtm(status, r)}, {"dtz", nullptr}, {"precise_dtz", nullptr}};
   Json line = Json::array();
   if (status == QUORVANE_OK) {
