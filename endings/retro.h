@@ -143,8 +143,11 @@ class NewCells {
   }
   void Clear() {
     ForEachWord([&](std::uint32_t word, std::uint64_t) { bits_.SetWord(word, 0); });
-    marks_.ClearWords(0, kMarkWords);
+    ForgetMarks();
   }
+  // No word marked, the bitmap cleared some other way (or the marks left by
+  // the ending before).
+  void ForgetMarks() { marks_.ClearWords(0, kMarkWords); }
   // The bitmap alone, for the setup's other uses of it in Prepare.
   CellBits& Bits() { return bits_; }
 
@@ -325,8 +328,9 @@ class RetrogradeCycle {
     changedKingWordsBefore_.reserve(foldWords);
     // The bitmaps in the table's own layout, 64 cells a word; then the
     // others transposed from them. Every word of the fold is written: the
-    // scratch storage holds the last writer's bytes. Meanwhile WonByWhite holds the zero cells,
-    // LostByBlack and ZeroByWhiteKing the cells holding a depth or a mate.
+    // scratch storage holds the last writer's bytes. Meanwhile WonByWhite
+    // holds the zero cells, LostByBlack and ZeroByWhiteKing the cells holding
+    // a depth or a mate.
     Rules::ForEachFoldRange([&](std::uint32_t begin, std::uint32_t end) {
       for (std::uint32_t row = begin; row < end; ++row) {
         const retro::CellRow w(wtm + row * 64), b(btm + row * 64);
@@ -373,8 +377,8 @@ class RetrogradeCycle {
     Rules::ByThirdOf([](std::uint32_t w) { return retro::WonByWhite.Bits().Word(w); },
                      [](std::uint32_t w, std::uint64_t v) { retro::ZeroByThird.SetWord(w, v); });
     ClearFold(WonByWhite);
-    retro::WonByWhite.Clear();
-    retro::LostByBlack.Clear();
+    retro::WonByWhite.ForgetMarks();
+    retro::LostByBlack.ForgetMarks();
     deepestBtm_ = setupBtm_.Deepest();
   }
 
