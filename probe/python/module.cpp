@@ -85,24 +85,25 @@ class Tablebase {
     return r;
   }
 
-  int probe_dtm(const py::object& board) const { return Probe(board).dtm; }
-  int probe_wdl(const py::object& board) const { return Probe(board).wdl; }
-
-  py::object get_dtm(const py::object& board, const py::object& fallback) const {
+  // probe()'s value, or `fallback` when a table it needs is missing.
+  template <class ProbeOne>
+  static py::object OrFallback(ProbeOne&& probe, const py::object& fallback) {
     try {
-      return py::int_(probe_dtm(board));
+      return py::int_(probe());
     } catch (py::error_already_set& e) {
       if (!e.matches(missingTableError)) throw;
       return fallback;
     }
   }
+
+  int probe_dtm(const py::object& board) const { return Probe(board).dtm; }
+  int probe_wdl(const py::object& board) const { return Probe(board).wdl; }
+
+  py::object get_dtm(const py::object& board, const py::object& fallback) const {
+    return OrFallback([&] { return probe_dtm(board); }, fallback);
+  }
   py::object get_wdl(const py::object& board, const py::object& fallback) const {
-    try {
-      return py::int_(probe_wdl(board));
-    } catch (py::error_already_set& e) {
-      if (!e.matches(missingTableError)) throw;
-      return fallback;
-    }
+    return OrFallback([&] { return probe_wdl(board); }, fallback);
   }
 
   std::vector<std::string> best_line(const py::object& board) const {
