@@ -6,32 +6,14 @@
 
 namespace knpk {
 
-// The endings the pawn's promotions lead to.
-PromotionTable QueenPromotion;  // KQNK, Black to move
-PromotionTable RookPromotion;  // KRNK, Black to move
-PromotionTable BishopPromotion;  // KBNK, Black to move
-PromotionTable KnightPromotion;  // KNNK, Black to move
+using Ending = PieceAndPawnEnding<Man::Knight>;
 
-void SetupPass() {
-  SetupPieceAndPawn<Man::Knight>(
-      {{QueenPromotion.data(), RookPromotion.data(), BishopPromotion.data(), KnightPromotion.data()}});
-}
-void RetrogradePasses() { RetrogradeCycle<PieceAndPawnRules<Man::Knight>>().Run(); }
+void SetupPass() { Ending::SetupPass(); }
+void RetrogradePasses() { Ending::RetrogradePasses(); }
 
 void EndingDriver() {
-  DriveEnding("KNPK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KNPK"); },
-                       [] {
-                         LoadEarlierTable("KQNK.ftb", kPiecelessFileCells, QueenPromotion);
-                         LoadEarlierTable("KRNK.ftb", kPiecelessFileCells, RookPromotion);
-                         LoadEarlierTable("KBNK.ftb", kPiecelessFileCells, BishopPromotion);
-                         LoadEarlierTable("KNNK.ftb", kPiecelessFileCells, KnightPromotion);
-                       },
-                       [] {
-                         ReleaseTable(QueenPromotion);
-                         ReleaseTable(RookPromotion);
-                         ReleaseTable(BishopPromotion);
-                         ReleaseTable(KnightPromotion);
-                       }});
+  DriveEnding("KNPK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KNPK"); }, Ending::LoadTables,
+                       Ending::ReleaseTables});
 }
 
 }  // namespace knpk

@@ -6,32 +6,14 @@
 
 namespace kqpk {
 
-// The endings the pawn's promotions lead to.
-PromotionTable QueenPromotion;  // KQQK, Black to move
-PromotionTable RookPromotion;  // KQRK, Black to move
-PromotionTable BishopPromotion;  // KQBK, Black to move
-PromotionTable KnightPromotion;  // KQNK, Black to move
+using Ending = PieceAndPawnEnding<Man::Queen>;
 
-void SetupPass() {
-  SetupPieceAndPawn<Man::Queen>(
-      {{QueenPromotion.data(), RookPromotion.data(), BishopPromotion.data(), KnightPromotion.data()}});
-}
-void RetrogradePasses() { RetrogradeCycle<PieceAndPawnRules<Man::Queen>>().Run(); }
+void SetupPass() { Ending::SetupPass(); }
+void RetrogradePasses() { Ending::RetrogradePasses(); }
 
 void EndingDriver() {
-  DriveEnding("KQPK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQPK"); },
-                       [] {
-                         LoadEarlierTable("KQQK.ftb", kPiecelessFileCells, QueenPromotion);
-                         LoadEarlierTable("KQRK.ftb", kPiecelessFileCells, RookPromotion);
-                         LoadEarlierTable("KQBK.ftb", kPiecelessFileCells, BishopPromotion);
-                         LoadEarlierTable("KQNK.ftb", kPiecelessFileCells, KnightPromotion);
-                       },
-                       [] {
-                         ReleaseTable(QueenPromotion);
-                         ReleaseTable(RookPromotion);
-                         ReleaseTable(BishopPromotion);
-                         ReleaseTable(KnightPromotion);
-                       }});
+  DriveEnding("KQPK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQPK"); }, Ending::LoadTables,
+                       Ending::ReleaseTables});
 }
 
 }  // namespace kqpk

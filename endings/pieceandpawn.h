@@ -3,7 +3,10 @@
 // pawn, White piece. As in chess the pawn promotes to any of the four
 // pieces: each leads into a two-piece ending, read back from its file.
 #pragma once
+#include <string>
+
 #include "endings/common.h"
+#include "endings/driving.h"
 #include "endings/kpkrules.h"
 #include "endings/pawnpiece.h"
 #include "endings/retro.h"
@@ -88,3 +91,31 @@ void SetupPieceAndPawn(const PromotionTables& promotions) {
   });
   FinishSetup(counts);
 }
+
+// The two-piece ending of a piece beside another, the piece named first
+// (Q R B N): TwoPieceEndingName(Man::Bishop, Man::Queen) = "KQBK".
+inline std::string TwoPieceEndingName(Man a, Man b) {
+  constexpr char kLetters[] = "QRBN";  // Man order
+  const Man first = a <= b ? a : b, second = a <= b ? b : a;
+  return std::string("K") + kLetters[static_cast<int>(first)] + kLetters[static_cast<int>(second)] + "K";
+}
+
+// The module work of a piece-and-pawn ending: the Black-to-move tables of
+// the two-piece endings its pawn's promotions lead to are read before it
+// and let go after.
+template <Man Piece>
+struct PieceAndPawnEnding {
+  static inline PromotionTable promoted[4];  // by the new piece, Man order
+
+  static void SetupPass() {
+    SetupPieceAndPawn<Piece>({{promoted[0].data(), promoted[1].data(), promoted[2].data(), promoted[3].data()}});
+  }
+  static void RetrogradePasses() { RetrogradeCycle<PieceAndPawnRules<Piece>>().Run(); }
+  static void LoadTables() {
+    for (int made = 0; made < 4; ++made)
+      LoadEarlierTable(TwoPieceEndingName(static_cast<Man>(made), Piece) + ".ftb", kPiecelessFileCells, promoted[made]);
+  }
+  static void ReleaseTables() {
+    for (PromotionTable& table : promoted) ReleaseTable(table);
+  }
+};
