@@ -27,6 +27,9 @@ inline Men3 Decode3(std::uint32_t i) {
 
 inline Bitboard Bit(int sq) { return BitMask[sq]; }
 
+// The letter of a piece in ending names: Q R B N.
+inline char ManLetter(Man m) { return "QRBN"[static_cast<int>(m)]; }
+
 // Whether some member of the set satisfies pred, lowest square first.
 template <class Pred>
 inline bool AnySquare(Bitboard set, Pred&& pred) {

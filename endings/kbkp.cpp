@@ -6,22 +6,14 @@
 
 namespace kbkp {
 
-PromotionTable QueenPromotionTable;   // KBKQ, White to move
-PromotionTable KnightPromotionTable;  // KBKN, White to move
+using Ending = PiecePawnEnding<Man::Bishop>;
 
-void SetupPass() { SetupPiecePawn<Man::Bishop>(QueenPromotionTable.data(), KnightPromotionTable.data()); }
-void RetrogradePasses() { RetrogradeCycle<PiecePawnRules<Man::Bishop>>().Run(); }
+void SetupPass() { Ending::SetupPass(); }
+void RetrogradePasses() { Ending::RetrogradePasses(); }
 
 void EndingDriver() {
-  DriveEnding("KBKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBKP"); },
-                       [] {
-                         LoadEarlierTable("KBKQ.ftw", kPiecelessFileCells, QueenPromotionTable);
-                         LoadEarlierTable("KBKN.ftw", kPiecelessFileCells, KnightPromotionTable);
-                       },
-                       [] {
-                         ReleaseTable(QueenPromotionTable);
-                         ReleaseTable(KnightPromotionTable);
-                       }});
+  DriveEnding("KBKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBKP"); }, Ending::LoadTables,
+                       Ending::ReleaseTables});
 }
 
 }  // namespace kbkp

@@ -6,22 +6,14 @@
 
 namespace knkp {
 
-PromotionTable QueenPromotionTable;   // KNKQ, White to move
-PromotionTable KnightPromotionTable;  // KNKN, White to move
+using Ending = PiecePawnEnding<Man::Knight>;
 
-void SetupPass() { SetupPiecePawn<Man::Knight>(QueenPromotionTable.data(), KnightPromotionTable.data()); }
-void RetrogradePasses() { RetrogradeCycle<PiecePawnRules<Man::Knight>>().Run(); }
+void SetupPass() { Ending::SetupPass(); }
+void RetrogradePasses() { Ending::RetrogradePasses(); }
 
 void EndingDriver() {
-  DriveEnding("KNKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KNKP"); },
-                       [] {
-                         LoadEarlierTable("KNKQ.ftw", kPiecelessFileCells, QueenPromotionTable);
-                         LoadEarlierTable("KNKN.ftw", kPiecelessFileCells, KnightPromotionTable);
-                       },
-                       [] {
-                         ReleaseTable(QueenPromotionTable);
-                         ReleaseTable(KnightPromotionTable);
-                       }});
+  DriveEnding("KNKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KNKP"); }, Ending::LoadTables,
+                       Ending::ReleaseTables});
 }
 
 }  // namespace knkp

@@ -6,22 +6,14 @@
 
 namespace kpkb {
 
-PromotionTable QueenPromotionTable;  // KQKB, Black to move
-PromotionTable RookPromotionTable;   // KRKB, Black to move
+using Ending = PawnPieceEnding<Man::Bishop>;
 
-void SetupPass() { SetupPawnPiece<Man::Bishop>(QueenPromotionTable.data(), RookPromotionTable.data()); }
-void RetrogradePasses() { RetrogradeCycle<PawnPieceRules<Man::Bishop>>().Run(); }
+void SetupPass() { Ending::SetupPass(); }
+void RetrogradePasses() { Ending::RetrogradePasses(); }
 
 void EndingDriver() {
-  DriveEnding("KPKB", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKB"); },
-                     [] {
-                       LoadEarlierTable("KQKB.ftb", kPiecelessFileCells, QueenPromotionTable);
-                       LoadEarlierTable("KRKB.ftb", kPiecelessFileCells, RookPromotionTable);
-                     },
-                     [] {
-                       ReleaseTable(QueenPromotionTable);
-                       ReleaseTable(RookPromotionTable);
-                     }});
+  DriveEnding("KPKB", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKB"); }, Ending::LoadTables,
+                       Ending::ReleaseTables});
 }
 
 }  // namespace kpkb

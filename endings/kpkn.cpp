@@ -6,22 +6,14 @@
 
 namespace kpkn {
 
-PromotionTable QueenPromotionTable;  // KQKN, Black to move
-PromotionTable RookPromotionTable;   // KRKN, Black to move
+using Ending = PawnPieceEnding<Man::Knight>;
 
-void SetupPass() { SetupPawnPiece<Man::Knight>(QueenPromotionTable.data(), RookPromotionTable.data()); }
-void RetrogradePasses() { RetrogradeCycle<PawnPieceRules<Man::Knight>>().Run(); }
+void SetupPass() { Ending::SetupPass(); }
+void RetrogradePasses() { Ending::RetrogradePasses(); }
 
 void EndingDriver() {
-  DriveEnding("KPKN", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKN"); },
-                     [] {
-                       LoadEarlierTable("KQKN.ftb", kPiecelessFileCells, QueenPromotionTable);
-                       LoadEarlierTable("KRKN.ftb", kPiecelessFileCells, RookPromotionTable);
-                     },
-                     [] {
-                       ReleaseTable(QueenPromotionTable);
-                       ReleaseTable(RookPromotionTable);
-                     }});
+  DriveEnding("KPKN", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKN"); }, Ending::LoadTables,
+                       Ending::ReleaseTables});
 }
 
 }  // namespace kpkn

@@ -6,22 +6,14 @@
 
 namespace kpkq {
 
-PromotionTable QueenPromotionTable;  // KQKQ, Black to move
-PromotionTable RookPromotionTable;   // KRKQ, Black to move
+using Ending = PawnPieceEnding<Man::Queen>;
 
-void SetupPass() { SetupPawnPiece<Man::Queen>(QueenPromotionTable.data(), RookPromotionTable.data()); }
-void RetrogradePasses() { RetrogradeCycle<PawnPieceRules<Man::Queen>>().Run(); }
+void SetupPass() { Ending::SetupPass(); }
+void RetrogradePasses() { Ending::RetrogradePasses(); }
 
 void EndingDriver() {
-  DriveEnding("KPKQ", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKQ"); },
-                     [] {
-                       LoadEarlierTable("KQKQ.ftb", kPiecelessFileCells, QueenPromotionTable);
-                       LoadEarlierTable("KRKQ.ftb", kPiecelessFileCells, RookPromotionTable);
-                     },
-                     [] {
-                       ReleaseTable(QueenPromotionTable);
-                       ReleaseTable(RookPromotionTable);
-                     }});
+  DriveEnding("KPKQ", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKQ"); }, Ending::LoadTables,
+                       Ending::ReleaseTables});
 }
 
 }  // namespace kpkq

@@ -6,22 +6,14 @@
 
 namespace kpkr {
 
-PromotionTable QueenPromotionTable;  // KQKR, Black to move
-PromotionTable RookPromotionTable;   // KRKR, Black to move
+using Ending = PawnPieceEnding<Man::Rook>;
 
-void SetupPass() { SetupPawnPiece<Man::Rook>(QueenPromotionTable.data(), RookPromotionTable.data()); }
-void RetrogradePasses() { RetrogradeCycle<PawnPieceRules<Man::Rook>>().Run(); }
+void SetupPass() { Ending::SetupPass(); }
+void RetrogradePasses() { Ending::RetrogradePasses(); }
 
 void EndingDriver() {
-  DriveEnding("KPKR", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKR"); },
-                     [] {
-                       LoadEarlierTable("KQKR.ftb", kPiecelessFileCells, QueenPromotionTable);
-                       LoadEarlierTable("KRKR.ftb", kPiecelessFileCells, RookPromotionTable);
-                     },
-                     [] {
-                       ReleaseTable(QueenPromotionTable);
-                       ReleaseTable(RookPromotionTable);
-                     }});
+  DriveEnding("KPKR", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KPKR"); }, Ending::LoadTables,
+                       Ending::ReleaseTables});
 }
 
 }  // namespace kpkr

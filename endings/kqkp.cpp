@@ -6,22 +6,14 @@
 
 namespace kqkp {
 
-PromotionTable QueenPromotionTable;   // KQKQ, White to move
-PromotionTable KnightPromotionTable;  // KQKN, White to move
+using Ending = PiecePawnEnding<Man::Queen>;
 
-void SetupPass() { SetupPiecePawn<Man::Queen>(QueenPromotionTable.data(), KnightPromotionTable.data()); }
-void RetrogradePasses() { RetrogradeCycle<PiecePawnRules<Man::Queen>>().Run(); }
+void SetupPass() { Ending::SetupPass(); }
+void RetrogradePasses() { Ending::RetrogradePasses(); }
 
 void EndingDriver() {
-  DriveEnding("KQKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQKP"); },
-                     [] {
-                       LoadEarlierTable("KQKQ.ftw", kPiecelessFileCells, QueenPromotionTable);
-                       LoadEarlierTable("KQKN.ftw", kPiecelessFileCells, KnightPromotionTable);
-                     },
-                     [] {
-                       ReleaseTable(QueenPromotionTable);
-                       ReleaseTable(KnightPromotionTable);
-                     }});
+  DriveEnding("KQKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQKP"); }, Ending::LoadTables,
+                       Ending::ReleaseTables});
 }
 
 }  // namespace kqkp

@@ -6,22 +6,14 @@
 
 namespace krkp {
 
-PromotionTable QueenPromotionTable;   // KRKQ, White to move
-PromotionTable KnightPromotionTable;  // KRKN, White to move
+using Ending = PiecePawnEnding<Man::Rook>;
 
-void SetupPass() { SetupPiecePawn<Man::Rook>(QueenPromotionTable.data(), KnightPromotionTable.data()); }
-void RetrogradePasses() { RetrogradeCycle<PiecePawnRules<Man::Rook>>().Run(); }
+void SetupPass() { Ending::SetupPass(); }
+void RetrogradePasses() { Ending::RetrogradePasses(); }
 
 void EndingDriver() {
-  DriveEnding("KRKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRKP"); },
-                     [] {
-                       LoadEarlierTable("KRKQ.ftw", kPiecelessFileCells, QueenPromotionTable);
-                       LoadEarlierTable("KRKN.ftw", kPiecelessFileCells, KnightPromotionTable);
-                     },
-                     [] {
-                       ReleaseTable(QueenPromotionTable);
-                       ReleaseTable(KnightPromotionTable);
-                     }});
+  DriveEnding("KRKP", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRKP"); }, Ending::LoadTables,
+                       Ending::ReleaseTables});
 }
 
 }  // namespace krkp

@@ -1,7 +1,10 @@
 // White pawn against a Black piece: KPKN, KPKB, KPKR, KPKQ.
 // Index: White king, Black king, White pawn, Black piece.
 #pragma once
+#include <string>
+
 #include "endings/common.h"
+#include "endings/driving.h"
 #include "endings/kpkrules.h"
 #include "endings/retro.h"
 #include "index/index.h"
@@ -104,3 +107,22 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
   });
   FinishSetup(counts);
 }
+
+// The module work of a pawn-against-piece ending: the Black-to-move tables
+// of the endings White's promotions lead to (KQKx, KRKx) are read before it
+// and let go after.
+template <Man Black>
+struct PawnPieceEnding {
+  static inline PromotionTable queen, rook;
+
+  static void SetupPass() { SetupPawnPiece<Black>(queen.data(), rook.data()); }
+  static void RetrogradePasses() { RetrogradeCycle<PawnPieceRules<Black>>().Run(); }
+  static void LoadTables() {
+    LoadEarlierTable(std::string("KQK") + ManLetter(Black) + ".ftb", kPiecelessFileCells, queen);
+    LoadEarlierTable(std::string("KRK") + ManLetter(Black) + ".ftb", kPiecelessFileCells, rook);
+  }
+  static void ReleaseTables() {
+    ReleaseTable(queen);
+    ReleaseTable(rook);
+  }
+};

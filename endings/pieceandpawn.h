@@ -95,9 +95,7 @@ void SetupPieceAndPawn(const PromotionTables& promotions) {
 // The two-piece ending of a piece beside another, the piece named first
 // (Q R B N): TwoPieceEndingName(Man::Bishop, Man::Queen) = "KQBK".
 inline std::string TwoPieceEndingName(Man a, Man b) {
-  constexpr char kLetters[] = "QRBN";  // Man order
-  const Man first = a <= b ? a : b, second = a <= b ? b : a;
-  return std::string("K") + kLetters[static_cast<int>(first)] + kLetters[static_cast<int>(second)] + "K";
+  return std::string("K") + ManLetter(a <= b ? a : b) + ManLetter(a <= b ? b : a) + "K";
 }
 
 // The module work of a piece-and-pawn ending: the Black-to-move tables of

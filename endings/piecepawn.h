@@ -1,7 +1,10 @@
 // A White piece against a Black pawn: KRKP, KQKP, KBKP, KNKP.
 // Index: White king, Black king, White piece, Black pawn.
 #pragma once
+#include <string>
+
 #include "endings/common.h"
+#include "endings/driving.h"
 #include "endings/retro.h"
 #include "index/index.h"
 
@@ -121,3 +124,22 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
   });
   FinishSetup(counts);
 }
+
+// The module work of a piece-against-pawn ending: the White-to-move tables
+// of the endings Black's promotions lead to (KxKQ, KxKN) are read before it
+// and let go after.
+template <Man White>
+struct PiecePawnEnding {
+  static inline PromotionTable queen, knight;
+
+  static void SetupPass() { SetupPiecePawn<White>(queen.data(), knight.data()); }
+  static void RetrogradePasses() { RetrogradeCycle<PiecePawnRules<White>>().Run(); }
+  static void LoadTables() {
+    LoadEarlierTable(std::string("K") + ManLetter(White) + "KQ.ftw", kPiecelessFileCells, queen);
+    LoadEarlierTable(std::string("K") + ManLetter(White) + "KN.ftw", kPiecelessFileCells, knight);
+  }
+  static void ReleaseTables() {
+    ReleaseTable(queen);
+    ReleaseTable(knight);
+  }
+};
