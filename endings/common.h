@@ -5,6 +5,7 @@
 #include <string>
 
 #include "endings/retro.h"
+#include "index/catalogue.h"
 #include "movegen/fastsets.h"
 #include "movegen/pawnsets.h"
 #include "prepares/cells.h"
@@ -28,7 +29,23 @@ inline Men3 Decode3(std::uint32_t i) {
 inline Bitboard Bit(int sq) { return BitMask[sq]; }
 
 // The letter of a piece in ending names: Q R B N.
-inline char ManLetter(Man m) { return "QRBN"[static_cast<int>(m)]; }
+inline char ManLetter(PieceKind m) { return "QRBN"[static_cast<int>(m)]; }
+
+// The pieces a pawn becomes in the full-chess endings (KQPK ... KPPK), in
+// PieceKind order.
+inline constexpr PieceKind kPromotionMen[] = {PieceKind::Queen, PieceKind::Rook, PieceKind::Bishop, PieceKind::Knight};
+
+// The Black-to-move tables a White promotion leads to, by the new piece in
+// PieceKind order (the two-piece endings for KxPK, their promotion ranks for KPPK).
+struct PromotionTables {
+  const Cell* byPiece[4];
+};
+
+// White to move in check: with no move it is mated (CellCaptured, not won
+// for White); a cell that cannot arise stays illegal.
+inline void ScoreWhiteInCheck(Cell& w, bool whiteHasAMove) {
+  if (!whiteHasAMove && w != CellIllegal) w = CellCaptured;
+}
 
 // Whether some member of the set satisfies pred, lowest square first.
 template <class Pred>
@@ -45,19 +62,19 @@ inline Cell OrCaptured(Cell v) { return v == 0 ? CellCaptured : v; }
 
 // Black to move after Black's last man was taken, White's piece on `piece`:
 // KQK or KRK from their kept tables; a lone bishop or knight cannot mate.
-template <Man White>
+template <PieceKind White>
 inline Cell AfterBlackManTaken(int wk, int bk, int piece) {
-  if constexpr (White == Man::Queen) return OrCaptured(KqkBtmCopy[ThreeIndex(wk, bk, piece)]);
-  if constexpr (White == Man::Rook) return OrCaptured(KrkBtmCopy[ThreeIndex(wk, bk, piece)]);
+  if constexpr (White == PieceKind::Queen) return OrCaptured(KqkBtmCopy[ThreeIndex(wk, bk, piece)]);
+  if constexpr (White == PieceKind::Rook) return OrCaptured(KrkBtmCopy[ThreeIndex(wk, bk, piece)]);
   (void)wk, (void)bk, (void)piece;
   return CellCaptured;
 }
 
 // Moves of a Black piece from `from`: rays ending before `excluded` and on
 // `stop` (included); a knight's eight jumps.
-template <Man M>
+template <PieceKind M>
 inline Bitboard BlackPieceMoves(int from, Bitboard excluded, Bitboard stop) {
-  if constexpr (M == Man::Knight) {
+  if constexpr (M == PieceKind::Knight) {
     (void)excluded;
     (void)stop;
     return fast::Knight[from];
@@ -101,7 +118,7 @@ inline void ForEachApartKings(Visit&& visit) {
     for (int bk = 0; bk < 64; ++bk) {
       const std::uint32_t kings = FourIndex(wk, bk, 0, 0);
       if (!fast::Apart(wk, bk)) {
-        BothIllegal(kings, 4096);
+        BothIllegal(kings, kTwoMenPlacements);
         continue;
       }
       visit(wk, bk, kings);
@@ -197,7 +214,6 @@ struct FourMenTables {
     return (i & ~(63u << 6)) | static_cast<std::uint32_t>(m) << 6;
   }
   static std::uint32_t ByThird(std::uint32_t i) { return (i >> 12) << 6 | (i & 63); }
-  static int Fourth(std::uint32_t i) { return static_cast<int>(i & 63); }
   static std::uint32_t WithFourth(std::uint32_t i, int m) { return (i & ~63u) | static_cast<std::uint32_t>(m); }
 
   // The White king's squares in the fold (no other man's move leaves it).
@@ -226,7 +242,7 @@ struct FourMenTables {
     return (void)i, 1;
   }
   // Visits the words (64 cells, the fourth man's squares) holding cells of
-  // the fold as ranges [begin, end) of word numbers: 4096 words a king square.
+  // the fold as ranges [begin, end) of word numbers: kTwoMenPlacements words a White king square.
   template <class Visit>
   static void ForEachFoldRange(Visit&& visit) {
     for (Bitboard set = kWhiteKingKept; set; set &= set - 1) {
@@ -263,7 +279,7 @@ struct FourMenTables {
   template <class Word, class Put>
   static void ByThirdOf(Word word, Put put) {
     std::uint64_t in[64], out[64];
-    for (std::uint32_t kings = 0; kings < 4096; ++kings) {
+    for (std::uint32_t kings = 0; kings < kTwoMenPlacements; ++kings) {
       if (!(kWhiteKingKept >> (kings >> 6) & 1)) continue;
       for (std::uint32_t m3 = 0; m3 < 64; ++m3) in[m3] = word(kings << 6 | m3);
       Transpose64(in, out);
@@ -324,7 +340,7 @@ struct ThreeMenTables {
   }
   template <class Word, class Put>
   static void ByThirdOf(Word word, Put put) {
-    for (std::uint32_t w = 0; w < 4096; ++w) put(w, word(w));
+    for (std::uint32_t w = 0; w < kTwoMenPlacements; ++w) put(w, word(w));
   }
 };
 
@@ -336,7 +352,7 @@ struct NoBlackMan {
   static Bitboard BlackManUnmoves(std::uint32_t) { return 0; }
 };
 
-template <Man Black>
+template <PieceKind Black>
 struct BlackPieceFourth {
   static constexpr bool kHasBlackMan = true;
   static Bitboard BlackManMoves(std::uint32_t i) {

@@ -43,8 +43,7 @@ void LoadPromotionRank(const std::string& fileName, int rank, PromotionTable& ta
   ReadTableFile(fileName, kPawnFileCells, file);
   table.assign(kPawnFileCells / 8, 0);
   const std::size_t first = static_cast<std::size_t>(rank - 1) * 8;
-  for (std::size_t row = 0; row < kPawnFileCells / 64; ++row)
-    std::memcpy(&table[row * 8], file + row * 64 + first, 8);
+  for (std::size_t row = 0; row < kPawnFileCells / 64; ++row) std::memcpy(&table[row * 8], file + row * 64 + first, 8);
 }
 
 void ReleaseTable(PromotionTable& table) {

@@ -55,26 +55,13 @@ struct EndingEntry {
 };
 
 inline constexpr std::array<EndingEntry, 20> kEndingSequence{{
-    {"KQK", kqk::EndingDriver},
-    {"KRK", krk::EndingDriver},
-    {"KQKQ", kqkq::EndingDriver},
-    {"KQKR", kqkr::EndingDriver},
-    {"KQKB", kqkb::EndingDriver},
-    {"KQKN", kqkn::EndingDriver},
-    {"KRKQ", krkq::EndingDriver},
-    {"KRKR", krkr::EndingDriver},
-    {"KRKB", krkb::EndingDriver},
-    {"KRKN", krkn::EndingDriver},
-    {"KBBK", kbbk::EndingDriver},
-    {"KBNK", kbnk::EndingDriver},
-    {"KPK", kpk::EndingDriver},
-    {"KPKN", kpkn::EndingDriver},
-    {"KPKB", kpkb::EndingDriver},
-    {"KPKR", kpkr::EndingDriver},
-    {"KPKQ", kpkq::EndingDriver},
-    {"KRKP", krkp::EndingDriver},
-    {"KQKP", kqkp::EndingDriver},
-    {"KPKP", kpkp::EndingDriver},
+    {"KQK", kqk::EndingDriver},   {"KRK", krk::EndingDriver},   {"KQKQ", kqkq::EndingDriver},
+    {"KQKR", kqkr::EndingDriver}, {"KQKB", kqkb::EndingDriver}, {"KQKN", kqkn::EndingDriver},
+    {"KRKQ", krkq::EndingDriver}, {"KRKR", krkr::EndingDriver}, {"KRKB", krkb::EndingDriver},
+    {"KRKN", krkn::EndingDriver}, {"KBBK", kbbk::EndingDriver}, {"KBNK", kbnk::EndingDriver},
+    {"KPK", kpk::EndingDriver},   {"KPKN", kpkn::EndingDriver}, {"KPKB", kpkb::EndingDriver},
+    {"KPKR", kpkr::EndingDriver}, {"KPKQ", kpkq::EndingDriver}, {"KRKP", krkp::EndingDriver},
+    {"KQKP", kqkp::EndingDriver}, {"KPKP", kpkp::EndingDriver},
 }};
 
 // The colour-swapped twins of the endings with one man a side that the run

@@ -6,8 +6,8 @@
 
 namespace kbbk {
 
-void SetupPass() { SetupTwoPieces<Man::Bishop, Man::Bishop>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Bishop, Man::Bishop>>().Run(); }
+void SetupPass() { SetupTwoPieces<PieceKind::Bishop, PieceKind::Bishop>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<PieceKind::Bishop, PieceKind::Bishop>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KBBK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBBK"); }});

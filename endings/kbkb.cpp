@@ -6,8 +6,8 @@
 
 namespace kbkb {
 
-void SetupPass() { SetupOnePiece<Man::Bishop, Man::Bishop>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Bishop, Man::Bishop>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Bishop, PieceKind::Bishop>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Bishop, PieceKind::Bishop>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KBKB", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBKB"); }});

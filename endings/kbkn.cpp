@@ -6,8 +6,8 @@
 
 namespace kbkn {
 
-void SetupPass() { SetupOnePiece<Man::Bishop, Man::Knight>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Bishop, Man::Knight>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Bishop, PieceKind::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Bishop, PieceKind::Knight>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KBKN", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBKN"); }});

@@ -6,7 +6,7 @@
 
 namespace kbkp {
 
-using Ending = PiecePawnEnding<Man::Bishop>;
+using Ending = PiecePawnEnding<PieceKind::Bishop>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

@@ -6,8 +6,8 @@
 
 namespace kbkq {
 
-void SetupPass() { SetupOnePiece<Man::Bishop, Man::Queen>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Bishop, Man::Queen>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Bishop, PieceKind::Queen>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Bishop, PieceKind::Queen>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KBKQ", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBKQ"); }});

@@ -6,8 +6,8 @@
 
 namespace kbkr {
 
-void SetupPass() { SetupOnePiece<Man::Bishop, Man::Rook>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Bishop, Man::Rook>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Bishop, PieceKind::Rook>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Bishop, PieceKind::Rook>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KBKR", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBKR"); }});

@@ -6,8 +6,8 @@
 
 namespace kbnk {
 
-void SetupPass() { SetupTwoPieces<Man::Bishop, Man::Knight>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Bishop, Man::Knight>>().Run(); }
+void SetupPass() { SetupTwoPieces<PieceKind::Bishop, PieceKind::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<PieceKind::Bishop, PieceKind::Knight>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KBNK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KBNK"); }});

@@ -6,7 +6,7 @@
 
 namespace kbpk {
 
-using Ending = PieceAndPawnEnding<Man::Bishop>;
+using Ending = PieceAndPawnEnding<PieceKind::Bishop>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

@@ -6,8 +6,8 @@
 
 namespace knkb {
 
-void SetupPass() { SetupOnePiece<Man::Knight, Man::Bishop>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Knight, Man::Bishop>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Knight, PieceKind::Bishop>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Knight, PieceKind::Bishop>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KNKB", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KNKB"); }});

@@ -6,8 +6,8 @@
 
 namespace knkn {
 
-void SetupPass() { SetupOnePiece<Man::Knight, Man::Knight>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Knight, Man::Knight>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Knight, PieceKind::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Knight, PieceKind::Knight>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KNKN", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KNKN"); }});

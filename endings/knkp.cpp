@@ -6,7 +6,7 @@
 
 namespace knkp {
 
-using Ending = PiecePawnEnding<Man::Knight>;
+using Ending = PiecePawnEnding<PieceKind::Knight>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

@@ -6,8 +6,8 @@
 
 namespace knkq {
 
-void SetupPass() { SetupOnePiece<Man::Knight, Man::Queen>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Knight, Man::Queen>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Knight, PieceKind::Queen>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Knight, PieceKind::Queen>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KNKQ", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KNKQ"); }});

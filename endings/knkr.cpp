@@ -6,8 +6,8 @@
 
 namespace knkr {
 
-void SetupPass() { SetupOnePiece<Man::Knight, Man::Rook>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Knight, Man::Rook>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Knight, PieceKind::Rook>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Knight, PieceKind::Rook>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KNKR", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KNKR"); }});

@@ -6,8 +6,8 @@
 
 namespace knnk {
 
-void SetupPass() { SetupTwoPieces<Man::Knight, Man::Knight>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Knight, Man::Knight>>().Run(); }
+void SetupPass() { SetupTwoPieces<PieceKind::Knight, PieceKind::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<PieceKind::Knight, PieceKind::Knight>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KNNK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KNNK"); }});

@@ -6,7 +6,7 @@
 
 namespace knpk {
 
-using Ending = PieceAndPawnEnding<Man::Knight>;
+using Ending = PieceAndPawnEnding<PieceKind::Knight>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

@@ -6,7 +6,7 @@
 
 namespace kpkb {
 
-using Ending = PawnPieceEnding<Man::Bishop>;
+using Ending = PawnPieceEnding<PieceKind::Bishop>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

@@ -6,7 +6,7 @@
 
 namespace kpkn {
 
-using Ending = PawnPieceEnding<Man::Knight>;
+using Ending = PawnPieceEnding<PieceKind::Knight>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

@@ -13,8 +13,8 @@ PromotionTable BlackQueenPromotionTable;   // KPKQ, White to move, queen on rank
 PromotionTable BlackKnightPromotionTable;  // KPKN, White to move, knight on rank 1
 
 void SetupPass() {
-  SetupPawnPawn({WhiteQueenPromotionTable.data(), WhiteRookPromotionTable.data(),
-                 BlackQueenPromotionTable.data(), BlackKnightPromotionTable.data()});
+  SetupPawnPawn({WhiteQueenPromotionTable.data(), WhiteRookPromotionTable.data(), BlackQueenPromotionTable.data(),
+                 BlackKnightPromotionTable.data()});
 }
 void RetrogradePasses() { RetrogradeCycle<PawnPawnRules>().Run(); }
 

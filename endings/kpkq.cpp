@@ -6,7 +6,7 @@
 
 namespace kpkq {
 
-using Ending = PawnPieceEnding<Man::Queen>;
+using Ending = PawnPieceEnding<PieceKind::Queen>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

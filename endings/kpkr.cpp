@@ -6,7 +6,7 @@
 
 namespace kpkr {
 
-using Ending = PawnPieceEnding<Man::Rook>;
+using Ending = PawnPieceEnding<PieceKind::Rook>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

@@ -6,8 +6,8 @@
 
 namespace kqbk {
 
-void SetupPass() { SetupTwoPieces<Man::Queen, Man::Bishop>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Queen, Man::Bishop>>().Run(); }
+void SetupPass() { SetupTwoPieces<PieceKind::Queen, PieceKind::Bishop>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<PieceKind::Queen, PieceKind::Bishop>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KQBK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQBK"); }});

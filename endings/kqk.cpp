@@ -8,10 +8,10 @@
 
 namespace kqk {
 
-void SetupPass() { SetupThreeMen<Man::Queen>(); }
+void SetupPass() { SetupThreeMen<PieceKind::Queen>(); }
 
 void RetrogradePasses() {
-  RetrogradeCycle<ThreeMenRules<Man::Queen>>().Run();
+  RetrogradeCycle<ThreeMenRules<PieceKind::Queen>>().Run();
   std::memcpy(KqkBtmCopy, three::BtmTable, sizeof KqkBtmCopy);
   std::memcpy(KqkWtmCopy, three::WtmTable, sizeof KqkWtmCopy);
 }

@@ -6,8 +6,8 @@
 
 namespace kqkb {
 
-void SetupPass() { SetupOnePiece<Man::Queen, Man::Bishop>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Queen, Man::Bishop>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Queen, PieceKind::Bishop>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Queen, PieceKind::Bishop>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KQKB", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQKB"); }});

@@ -6,8 +6,8 @@
 
 namespace kqkn {
 
-void SetupPass() { SetupOnePiece<Man::Queen, Man::Knight>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Queen, Man::Knight>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Queen, PieceKind::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Queen, PieceKind::Knight>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KQKN", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQKN"); }});

@@ -6,7 +6,7 @@
 
 namespace kqkp {
 
-using Ending = PiecePawnEnding<Man::Queen>;
+using Ending = PiecePawnEnding<PieceKind::Queen>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

@@ -6,8 +6,8 @@
 
 namespace kqkq {
 
-void SetupPass() { SetupOnePiece<Man::Queen, Man::Queen>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Queen, Man::Queen>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Queen, PieceKind::Queen>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Queen, PieceKind::Queen>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KQKQ", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQKQ"); }});

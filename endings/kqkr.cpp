@@ -6,8 +6,8 @@
 
 namespace kqkr {
 
-void SetupPass() { SetupOnePiece<Man::Queen, Man::Rook>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Queen, Man::Rook>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Queen, PieceKind::Rook>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Queen, PieceKind::Rook>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KQKR", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQKR"); }});

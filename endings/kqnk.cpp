@@ -6,8 +6,8 @@
 
 namespace kqnk {
 
-void SetupPass() { SetupTwoPieces<Man::Queen, Man::Knight>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Queen, Man::Knight>>().Run(); }
+void SetupPass() { SetupTwoPieces<PieceKind::Queen, PieceKind::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<PieceKind::Queen, PieceKind::Knight>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KQNK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQNK"); }});

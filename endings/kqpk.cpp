@@ -6,7 +6,7 @@
 
 namespace kqpk {
 
-using Ending = PieceAndPawnEnding<Man::Queen>;
+using Ending = PieceAndPawnEnding<PieceKind::Queen>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

@@ -6,8 +6,8 @@
 
 namespace kqqk {
 
-void SetupPass() { SetupTwoPieces<Man::Queen, Man::Queen>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Queen, Man::Queen>>().Run(); }
+void SetupPass() { SetupTwoPieces<PieceKind::Queen, PieceKind::Queen>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<PieceKind::Queen, PieceKind::Queen>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KQQK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQQK"); }});

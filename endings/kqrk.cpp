@@ -6,8 +6,8 @@
 
 namespace kqrk {
 
-void SetupPass() { SetupTwoPieces<Man::Queen, Man::Rook>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Queen, Man::Rook>>().Run(); }
+void SetupPass() { SetupTwoPieces<PieceKind::Queen, PieceKind::Rook>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<PieceKind::Queen, PieceKind::Rook>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KQRK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KQRK"); }});

@@ -6,8 +6,8 @@
 
 namespace krbk {
 
-void SetupPass() { SetupTwoPieces<Man::Rook, Man::Bishop>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Rook, Man::Bishop>>().Run(); }
+void SetupPass() { SetupTwoPieces<PieceKind::Rook, PieceKind::Bishop>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<PieceKind::Rook, PieceKind::Bishop>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KRBK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRBK"); }});

@@ -8,10 +8,10 @@
 
 namespace krk {
 
-void SetupPass() { SetupThreeMen<Man::Rook>(); }
+void SetupPass() { SetupThreeMen<PieceKind::Rook>(); }
 
 void RetrogradePasses() {
-  RetrogradeCycle<ThreeMenRules<Man::Rook>>().Run();
+  RetrogradeCycle<ThreeMenRules<PieceKind::Rook>>().Run();
   std::memcpy(KrkBtmCopy, three::BtmTable, sizeof KrkBtmCopy);
   std::memcpy(KrkWtmCopy, three::WtmTable, sizeof KrkWtmCopy);
 }

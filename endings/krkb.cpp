@@ -6,8 +6,8 @@
 
 namespace krkb {
 
-void SetupPass() { SetupOnePiece<Man::Rook, Man::Bishop>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Rook, Man::Bishop>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Rook, PieceKind::Bishop>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Rook, PieceKind::Bishop>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KRKB", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRKB"); }});

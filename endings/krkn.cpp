@@ -6,8 +6,8 @@
 
 namespace krkn {
 
-void SetupPass() { SetupOnePiece<Man::Rook, Man::Knight>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Rook, Man::Knight>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Rook, PieceKind::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Rook, PieceKind::Knight>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KRKN", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRKN"); }});

@@ -6,7 +6,7 @@
 
 namespace krkp {
 
-using Ending = PiecePawnEnding<Man::Rook>;
+using Ending = PiecePawnEnding<PieceKind::Rook>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

@@ -6,8 +6,8 @@
 
 namespace krkq {
 
-void SetupPass() { SetupOnePiece<Man::Rook, Man::Queen>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Rook, Man::Queen>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Rook, PieceKind::Queen>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Rook, PieceKind::Queen>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KRKQ", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRKQ"); }});

@@ -6,8 +6,8 @@
 
 namespace krkr {
 
-void SetupPass() { SetupOnePiece<Man::Rook, Man::Rook>(); }
-void RetrogradePasses() { RetrogradeCycle<OnePieceRules<Man::Rook, Man::Rook>>().Run(); }
+void SetupPass() { SetupOnePiece<PieceKind::Rook, PieceKind::Rook>(); }
+void RetrogradePasses() { RetrogradeCycle<OnePieceRules<PieceKind::Rook, PieceKind::Rook>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KRKR", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRKR"); }});

@@ -6,8 +6,8 @@
 
 namespace krnk {
 
-void SetupPass() { SetupTwoPieces<Man::Rook, Man::Knight>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Rook, Man::Knight>>().Run(); }
+void SetupPass() { SetupTwoPieces<PieceKind::Rook, PieceKind::Knight>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<PieceKind::Rook, PieceKind::Knight>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KRNK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRNK"); }});

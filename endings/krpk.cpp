@@ -6,7 +6,7 @@
 
 namespace krpk {
 
-using Ending = PieceAndPawnEnding<Man::Rook>;
+using Ending = PieceAndPawnEnding<PieceKind::Rook>;
 
 void SetupPass() { Ending::SetupPass(); }
 void RetrogradePasses() { Ending::RetrogradePasses(); }

@@ -6,8 +6,8 @@
 
 namespace krrk {
 
-void SetupPass() { SetupTwoPieces<Man::Rook, Man::Rook>(); }
-void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<Man::Rook, Man::Rook>>().Run(); }
+void SetupPass() { SetupTwoPieces<PieceKind::Rook, PieceKind::Rook>(); }
+void RetrogradePasses() { RetrogradeCycle<TwoPiecesRules<PieceKind::Rook, PieceKind::Rook>>().Run(); }
 
 void EndingDriver() {
   DriveEnding("KRRK", {SetupPass, RetrogradePasses, [] { WriteEndingFiles("KRRK"); }});

@@ -5,7 +5,7 @@
 #include "endings/common.h"
 #include "endings/retro.h"
 
-template <Man White, Man Black>
+template <PieceKind White, PieceKind Black>
 struct OnePieceRules : FourMenTables<Fold::KingTriangle>, BlackPieceFourth<Black> {
   static constexpr LoopRule kLoop = LoopRule::Flag;
   static constexpr bool kLoadedWtmDepths = false;
@@ -21,12 +21,12 @@ struct OnePieceRules : FourMenTables<Fold::KingTriangle>, BlackPieceFourth<Black
 };
 
 // Squares Black's piece on bp attacks, rays ending on the first of `stops`.
-template <Man Black>
+template <PieceKind Black>
 inline Bitboard BlackPieceAttacks(int bp, Bitboard stops) {
   return fast::Attacks<Black>(bp, stops);
 }
 
-template <Man White, Man Black>
+template <PieceKind White, PieceKind Black>
 void SetupOnePiece() {
   using Rules = OnePieceRules<White, Black>;
   SetupCounts counts;
@@ -97,8 +97,7 @@ void SetupOnePiece() {
             whiteMoves = AnySquare(fast::Attacks<White>(wp, Bit(wk) | Bit(bk) | Bit(bp)), [&](int t) {
               return t == bp || !(BlackPieceAttacks<Black>(bp, Bit(wk) | Bit(bk) | Bit(t)) & Bit(wk));
             });
-          // White is mated; a cell that cannot arise stays illegal.
-          if (!whiteMoves && w != CellIllegal) w = CellCaptured;
+          ScoreWhiteInCheck(w, whiteMoves);
         }
       };
       if (wp == bk) {

@@ -100,8 +100,7 @@ inline void SetupPawnPawn(const PawnPawnTables& tables) {
         if (!whiteMoves)
           whiteMoves = AnySquare(fast::WhitePawnMoves(wp, Bit(wk) | Bit(bk), Bit(bp)),
                                  [&](int s) { return s == bp || !whiteInCheck; });
-        // White is mated; a cell that cannot arise stays illegal.
-        if (!whiteMoves && w != CellIllegal) w = CellCaptured;
+        ScoreWhiteInCheck(w, whiteMoves);
       }
     };
     if (RankOf(wp) == 8 || wp == bk) {

@@ -9,7 +9,7 @@
 #include "endings/retro.h"
 #include "index/index.h"
 
-template <Man Black>
+template <PieceKind Black>
 struct PawnPieceRules : FourMenTables<Fold::KingOnFilesAToD>, BlackPieceFourth<Black> {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = false;
@@ -35,7 +35,21 @@ inline Cell BestWhitePromotion(Cell queen, Cell rook) {
   return queen < rook ? queen : rook;
 }
 
-template <Man Black>
+// The same over the four pieces of kPromotionMen, `cellOf(made)` reading
+// the Black-to-move cell after the pawn became `made`.
+template <class CellOf>
+Cell BestOfFourPromotions(CellOf&& cellOf) {
+  Cell best = 0;
+  bool first = true;
+  for (PieceKind made : kPromotionMen) {
+    const Cell v = cellOf(made);
+    best = first ? BestWhitePromotion(v, v) : BestWhitePromotion(best, v);
+    first = false;
+  }
+  return best;
+}
+
+template <PieceKind Black>
 void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
   using Rules = PawnPieceRules<Black>;
   SetupCounts counts;
@@ -97,8 +111,7 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
         whiteMoves = AnySquare(fast::WhitePawnMoves(p, Bit(wk) | Bit(bk), Bit(x)), [&](int t) {
           return t == x || !(fast::Attacks<Black>(x, Bit(wk) | Bit(bk) | Bit(t)) & Bit(wk));
         });
-      // White is mated; a cell that cannot arise stays illegal.
-      if (!whiteMoves && w[x] != CellIllegal) w[x] = CellCaptured;
+      ScoreWhiteInCheck(w[x], whiteMoves);
     }
     w[bk] = b[bk] = CellIllegal;
     w[wk] = CellIllegal;
@@ -111,7 +124,7 @@ void SetupPawnPiece(const Cell* queenTable, const Cell* rookTable) {
 // The module work of a pawn-against-piece ending: the Black-to-move tables
 // of the endings White's promotions lead to (KQKx, KRKx) are read before it
 // and let go after.
-template <Man Black>
+template <PieceKind Black>
 struct PawnPieceEnding {
   static inline PromotionTable queen, rook;
 

@@ -13,7 +13,7 @@
 #include "endings/twopieces.h"
 #include "index/index.h"
 
-template <Man Piece>
+template <PieceKind Piece>
 struct PieceAndPawnRules : FourMenTables<Fold::KingOnFilesAToD>, NoBlackMan {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = true;  // KPK (and KQK, KRK) after the Black king takes
@@ -31,19 +31,14 @@ struct PieceAndPawnRules : FourMenTables<Fold::KingOnFilesAToD>, NoBlackMan {
   }
 };
 
-// The Black-to-move tables of the two-piece endings a promotion leads to:
-// the pawn become a queen, rook, bishop or knight beside the piece.
-struct PromotionTables {
-  const Cell* byPiece[4];  // Man order: queen, rook, bishop, knight
-};
-
 // The offset in a two-piece file of the piece `made` on `at` beside `other`
 // on `beside`: the piece named first (Q R B N) is the third man.
-inline std::optional<std::uint32_t> TwoPieceOffset(int wk, int bk, Man made, int at, Man other, int beside) {
+inline std::optional<std::uint32_t> TwoPieceOffset(int wk, int bk, PieceKind made, int at, PieceKind other,
+                                                   int beside) {
   return made <= other ? PiecelessIndex(wk, bk, at, beside) : PiecelessIndex(wk, bk, beside, at);
 }
 
-template <Man Piece>
+template <PieceKind Piece>
 void SetupPieceAndPawn(const PromotionTables& promotions) {
   using Rules = PieceAndPawnRules<Piece>;
   SetupCounts counts;
@@ -61,15 +56,10 @@ void SetupPieceAndPawn(const PromotionTables& promotions) {
         w = CellIllegal;
         b = CellIllegal;
         if (x != bk) {
-          Cell best = CellIllegal;
-          bool first = true;
-          for (Man made : {Man::Queen, Man::Rook, Man::Bishop, Man::Knight}) {
+          b = BestOfFourPromotions([&](PieceKind made) {
             const auto at = TwoPieceOffset(wk, bk, made, p, Piece, x);
-            const Cell v = at ? promotions.byPiece[static_cast<int>(made)][*at] : CellIllegal;
-            best = first ? BestWhitePromotion(v, v) : BestWhitePromotion(best, v);
-            first = false;
-          }
-          b = best;
+            return at ? promotions.byPiece[static_cast<int>(made)][*at] : CellIllegal;
+          });
         }
         if (b == CellMated) counts.mates += Rules::Weight(i);
         continue;
@@ -93,17 +83,17 @@ void SetupPieceAndPawn(const PromotionTables& promotions) {
 }
 
 // The two-piece ending of a piece beside another, the piece named first
-// (Q R B N): TwoPieceEndingName(Man::Bishop, Man::Queen) = "KQBK".
-inline std::string TwoPieceEndingName(Man a, Man b) {
+// (Q R B N): TwoPieceEndingName(PieceKind::Bishop, PieceKind::Queen) = "KQBK".
+inline std::string TwoPieceEndingName(PieceKind a, PieceKind b) {
   return std::string("K") + ManLetter(a <= b ? a : b) + ManLetter(a <= b ? b : a) + "K";
 }
 
 // The module work of a piece-and-pawn ending: the Black-to-move tables of
 // the two-piece endings its pawn's promotions lead to are read before it
 // and let go after.
-template <Man Piece>
+template <PieceKind Piece>
 struct PieceAndPawnEnding {
-  static inline PromotionTable promoted[4];  // by the new piece, Man order
+  static inline PromotionTable promoted[4];  // by the new piece, PieceKind order
 
   static void SetupPass() {
     SetupPieceAndPawn<Piece>({{promoted[0].data(), promoted[1].data(), promoted[2].data(), promoted[3].data()}});
@@ -111,7 +101,8 @@ struct PieceAndPawnEnding {
   static void RetrogradePasses() { RetrogradeCycle<PieceAndPawnRules<Piece>>().Run(); }
   static void LoadTables() {
     for (int made = 0; made < 4; ++made)
-      LoadEarlierTable(TwoPieceEndingName(static_cast<Man>(made), Piece) + ".ftb", kPiecelessFileCells, promoted[made]);
+      LoadEarlierTable(TwoPieceEndingName(static_cast<PieceKind>(made), Piece) + ".ftb", kPiecelessFileCells,
+                       promoted[made]);
   }
   static void ReleaseTables() {
     for (PromotionTable& table : promoted) ReleaseTable(table);

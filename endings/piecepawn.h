@@ -8,7 +8,7 @@
 #include "endings/retro.h"
 #include "index/index.h"
 
-template <Man White>
+template <PieceKind White>
 struct PiecePawnRules : FourMenTables<Fold::KingOnFilesAToD>, BlackPawnFourth {
   static constexpr LoopRule kLoop = LoopRule::Full;
   static constexpr bool kLoadedWtmDepths = true;
@@ -16,8 +16,8 @@ struct PiecePawnRules : FourMenTables<Fold::KingOnFilesAToD>, BlackPawnFourth {
 
   // Squares White's third man may have come from.
   static Bitboard ThirdUnmoves(std::uint32_t i) {
-    const auto [wk, bk, pc, pw] = Decode4(i);
-    return fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(pw));
+    const auto [wk, bk, pc, blackPawn] = Decode4(i);
+    return fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(blackPawn));
   }
   static constexpr bool kWhiteFourth = false;
   static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
@@ -32,7 +32,7 @@ inline Cell BestBlackPromotion(Cell queen, Cell knight) {
   return queen > knight ? queen : knight;
 }
 
-template <Man White>
+template <PieceKind White>
 void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
   using Rules = PiecePawnRules<White>;
   SetupCounts counts;
@@ -47,31 +47,32 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
       // them only when it stands on one.
       const Bitboard whiteRays = fast::Attacks<White>(pc, Bit(wk));
       const auto promoted = PiecelessRow(wk, bk, pc);  // Black's promotions on rank 1
-      const auto setCell = [&](int pw) {
-        const std::uint32_t i = row | static_cast<std::uint32_t>(pw);
+      const auto setCell = [&](int blackPawn) {
+        const std::uint32_t i = row | static_cast<std::uint32_t>(blackPawn);
         Cell& w = four::WtmTable[i];
         Cell& b = four::BtmTable[i];
-        if (pw == bk || RankOf(pw) == 8) {
+        if (blackPawn == bk || RankOf(blackPawn) == 8) {
           w = b = CellIllegal;
           return;
         }
         const auto threeMen = [&] { return AfterBlackManTaken<White>(wk, bk, pc); };
-        if (RankOf(pw) == 1) {  // Black has just promoted on pw
-          b = pw == pc || pw == wk ? threeMen() : CellIllegal;
+        if (RankOf(blackPawn) == 1) {  // Black has just promoted on blackPawn
+          b = blackPawn == pc || blackPawn == wk ? threeMen() : CellIllegal;
           if (promoted)
-            w = BestBlackPromotion(queenTable[promoted->At(pw)], knightTable[promoted->At(pw)]);
+            w = BestBlackPromotion(queenTable[promoted->At(blackPawn)], knightTable[promoted->At(blackPawn)]);
           else
             w = CellIllegal;
           return;
         }
         w = b = 0;
-        const Bitboard attackedByWhite = whiteRays & Bit(pw) ? fast::Attacks<White>(pc, Bit(wk) | Bit(pw)) : whiteRays;
+        const Bitboard attackedByWhite =
+            whiteRays & Bit(blackPawn) ? fast::Attacks<White>(pc, Bit(wk) | Bit(blackPawn)) : whiteRays;
         const bool blackInCheck = attackedByWhite & Bit(bk);
         if (blackInCheck) w = CellIllegal;
-        const Bitboard pawnHits = fast::BlackPawnHits[pw];
+        const Bitboard pawnHits = fast::BlackPawnHits[blackPawn];
         const bool whiteInCheck = pawnHits & Bit(wk);
         if (whiteInCheck) b = CellIllegal;
-        if (pc == bk && pw == wk) {
+        if (pc == bk && blackPawn == wk) {
           w = b = CellIllegal;
           return;
         }
@@ -80,31 +81,30 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
           b = CellIllegal;
           return;
         }
-        if (pw == wk) {  // the White king has just taken the pawn
+        if (blackPawn == wk) {  // the White king has just taken the pawn
           w = CellIllegal;
           b = threeMen();
           return;
         }
-        if (pw == pc) {  // the pawn took the piece, or the piece the pawn
+        if (blackPawn == pc) {  // the pawn took the piece, or the piece the pawn
           w = CellCaptured;
           b = threeMen();
           return;
         }
-        bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~attackedByWhite & ~Bit(pw)) != 0;
+        bool blackMoves = (fast::King[bk] & ~fast::KingZone[wk] & ~attackedByWhite & ~Bit(blackPawn)) != 0;
         if (!blackMoves)
-          blackMoves = AnySquare(fast::BlackPawnMoves(pw, Bit(wk) | Bit(bk), Bit(pc)), [&](int s) {
+          blackMoves = AnySquare(fast::BlackPawnMoves(blackPawn, Bit(wk) | Bit(bk), Bit(pc)), [&](int s) {
             return s == pc || !(fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(s)) & Bit(bk));
           });
         if (!blackMoves) counts.NoBlackMove(b, blackInCheck, Rules::Weight(i));
         if (whiteInCheck) {
           bool whiteMoves = (fast::King[wk] & ~fast::KingZone[bk] & ~pawnHits & ~Bit(pc)) != 0;
-          if (!whiteMoves) whiteMoves = fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(pw)) & Bit(pw);
-          // White is mated; a cell that cannot arise stays illegal.
-          if (!whiteMoves && w != CellIllegal) w = CellCaptured;
+          if (!whiteMoves) whiteMoves = fast::Attacks<White>(pc, Bit(wk) | Bit(bk) | Bit(blackPawn)) & Bit(blackPawn);
+          ScoreWhiteInCheck(w, whiteMoves);
         }
       };
       if (pc == bk) {
-        for (int pw = 0; pw < 64; ++pw) setCell(pw);
+        for (int blackPawn = 0; blackPawn < 64; ++blackPawn) setCell(blackPawn);
         continue;
       }
       // Most placements of the pawn leave the checks and the Black king's
@@ -128,7 +128,7 @@ void SetupPiecePawn(const Cell* queenTable, const Cell* knightTable) {
 // The module work of a piece-against-pawn ending: the White-to-move tables
 // of the endings Black's promotions lead to (KxKQ, KxKN) are read before it
 // and let go after.
-template <Man White>
+template <PieceKind White>
 struct PiecePawnEnding {
   static inline PromotionTable queen, knight;
 

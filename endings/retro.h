@@ -90,7 +90,6 @@ class CellBits {
   void Clear(std::uint32_t cells) { std::memset(words_, 0, cells / 8); }
   void Set(std::uint32_t i) { words_[i >> 6] |= std::uint64_t{1} << (i & 63); }
   void Reset(std::uint32_t i) { words_[i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
-  void SetAt(std::uint32_t word, int bit) { words_[word] |= std::uint64_t{1} << bit; }
   void ResetAt(std::uint32_t word, int bit) { words_[word] &= ~(std::uint64_t{1} << bit); }
   std::uint64_t Word(std::uint32_t word) const { return words_[word]; }
   void SetWord(std::uint32_t word, std::uint64_t value) { words_[word] = value; }
@@ -109,10 +108,6 @@ class CellBits {
     for (std::uint32_t w = begin; w < end; ++w)
       for (std::uint64_t word = words_[w]; word; word &= word - 1)
         visit(w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(word)));
-  }
-  template <class F>
-  void ForEach(std::uint32_t cells, F&& visit) const {
-    ForEachInWords(0, cells / 64, visit);
   }
 
  private:

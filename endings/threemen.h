@@ -3,7 +3,7 @@
 #include "endings/common.h"
 #include "endings/retro.h"
 
-template <Man Piece>
+template <PieceKind Piece>
 struct ThreeMenRules : ThreeMenTables, NoBlackMan {
   static constexpr LoopRule kLoop = LoopRule::Plain;
   static constexpr bool kLoadedWtmDepths = false;
@@ -18,7 +18,7 @@ struct ThreeMenRules : ThreeMenTables, NoBlackMan {
   static Bitboard FourthUnmoves(std::uint32_t) { return 0; }
 };
 
-template <Man Piece>
+template <PieceKind Piece>
 void SetupThreeMen() {
   SetupCounts counts;
   for (int wk = 0; wk < 64; ++wk)

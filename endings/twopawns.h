@@ -25,26 +25,17 @@ struct TwoPawnsRules : FourMenTables<Fold::KingOnFilesAToD>, NoBlackMan {
   }
 };
 
-// The promotion ranks of KQPK, KRPK, KBPK, KNPK, Black to move
-// (LoadPromotionRank), in Man order.
-struct PawnPromotionTables {
-  const Cell* byPiece[4];
-};
-
 // Black to move after a pawn promoted on `made` beside the pawn on `pawn`:
 // the best of the four pieces.
-inline Cell BestPromotionBesidePawn(const PawnPromotionTables& tables, int wk, int bk, int pawn, int made) {
+// `tables`: the promotion ranks of KQPK, KRPK, KBPK, KNPK (LoadPromotionRank).
+inline Cell BestPromotionBesidePawn(const PromotionTables& tables, int wk, int bk, int pawn, int made) {
   const auto at = PawnIndex(wk, bk, pawn, made);
   if (!at) return CellIllegal;
-  Cell best = 0;
-  for (int piece = 0; piece < 4; ++piece) {
-    const Cell v = tables.byPiece[piece][PromotionRankSlot(*at)];
-    best = piece == 0 ? BestWhitePromotion(v, v) : BestWhitePromotion(best, v);
-  }
-  return best;
+  return BestOfFourPromotions(
+      [&](PieceKind piece) { return tables.byPiece[static_cast<int>(piece)][PromotionRankSlot(*at)]; });
 }
 
-inline void SetupTwoPawns(const PawnPromotionTables& tables) {
+inline void SetupTwoPawns(const PromotionTables& tables) {
   using Rules = TwoPawnsRules;
   SetupCounts counts;
   ForEachWhitePawnRow<Rules>([&](int wk, int bk, int p, std::uint32_t row) {

@@ -8,11 +8,12 @@
 
 // A lone queen or rook left after the Black king takes the other piece
 // still wins: those White-to-move cells hold KQK's or KRK's depths.
-constexpr bool LeavesAWin(Man third, Man fourth) {
-  return third == Man::Queen || third == Man::Rook || fourth == Man::Queen || fourth == Man::Rook;
+constexpr bool LeavesAWin(PieceKind third, PieceKind fourth) {
+  return third == PieceKind::Queen || third == PieceKind::Rook || fourth == PieceKind::Queen ||
+         fourth == PieceKind::Rook;
 }
 
-template <Man ThirdMan, Man FourthMan>
+template <PieceKind ThirdMan, PieceKind FourthMan>
 struct TwoPiecesRules : FourMenTables<Fold::KingTriangle>, NoBlackMan {
   static constexpr bool kLoadedWtmDepths = LeavesAWin(ThirdMan, FourthMan);
   static constexpr LoopRule kLoop = kLoadedWtmDepths ? LoopRule::Full : LoopRule::Plain;
@@ -32,15 +33,15 @@ struct TwoPiecesRules : FourMenTables<Fold::KingTriangle>, NoBlackMan {
 
 // White to move after the Black king took a piece, `piece` the one left:
 // KQK's or KRK's depth; a lone bishop or knight cannot win.
-template <Man Left>
+template <PieceKind Left>
 inline Cell AfterWhitePieceTaken(int wk, int bk, int piece) {
-  if constexpr (Left == Man::Queen) return OrCaptured(KqkWtmCopy[ThreeIndex(wk, bk, piece)]);
-  if constexpr (Left == Man::Rook) return OrCaptured(KrkWtmCopy[ThreeIndex(wk, bk, piece)]);
+  if constexpr (Left == PieceKind::Queen) return OrCaptured(KqkWtmCopy[ThreeIndex(wk, bk, piece)]);
+  if constexpr (Left == PieceKind::Rook) return OrCaptured(KrkWtmCopy[ThreeIndex(wk, bk, piece)]);
   (void)wk, (void)bk, (void)piece;
   return CellCaptured;
 }
 
-template <Man ThirdMan, Man FourthMan>
+template <PieceKind ThirdMan, PieceKind FourthMan>
 void SetupTwoPieces() {
   using Rules = TwoPiecesRules<ThirdMan, FourthMan>;
   SetupCounts counts;

@@ -1,5 +1,6 @@
 // Folding positions by board symmetry into the offsets of the table files.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <optional>
 
@@ -20,7 +21,10 @@ std::optional<std::uint32_t> PiecelessIndex(int wk, int bk, int m3, int m4);
 struct PiecelessRowIndex {
   std::uint32_t base;
   const std::uint8_t* image;  // SquareImage[kind]
-  std::uint32_t At(int m4) const { return base + image[m4]; }
+  std::uint32_t At(int m4) const {
+    assert(m4 >= 0 && m4 < 64);
+    return base + image[m4];
+  }
 };
 std::optional<PiecelessRowIndex> PiecelessRow(int wk, int bk, int m3);
 
@@ -28,6 +32,7 @@ std::optional<PiecelessRowIndex> PiecelessRow(int wk, int bk, int m3);
 // The kings must be apart. PawnIndex(h8, f8, d7, h1) = 5547975. Inline: the
 // pawn setups read their promotions through it cell by cell.
 inline std::optional<std::uint32_t> PawnIndex(int wk, int bk, int pawn, int other) {
+  assert(wk >= 0 && wk < 64 && bk >= 0 && bk < 64 && pawn >= 0 && pawn < 64 && other >= 0 && other < 64);
   int s = PawnSlot[pawn];
   if (s == -1) return std::nullopt;
   if (s == -2) {  // files e-h: the mirror image

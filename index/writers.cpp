@@ -44,8 +44,8 @@ inline std::uint8_t BitbaseByte(std::uint64_t cells) {
 static_assert(CellCaptured == 123 && CellStalemate == 125 && CellIllegal == 127 && CellEscape == 124);
 
 // Copies one row of 64 cells (last man on a1..h8) and packs its bits.
-inline void CopyRow(const Cell* wtm, const Cell* btm, std::uint8_t* ftw, std::uint8_t* ftb,
-                    std::uint8_t* bbw, std::uint8_t* bbb) {
+inline void CopyRow(const Cell* wtm, const Cell* btm, std::uint8_t* ftw, std::uint8_t* ftb, std::uint8_t* bbw,
+                    std::uint8_t* bbb) {
   std::memcpy(ftw, wtm, 64);
   std::memcpy(ftb, btm, 64);
   for (int byte = 0; byte < 8; ++byte) {
@@ -86,8 +86,8 @@ void WriteThreeMenFiles(const std::string& name, bool withBitbases) {
   std::vector<std::uint8_t> ftw(cells), ftb(cells), bbw(cells / 8), bbb(cells / 8);
   ForEachPiecelessPair([&](int wk, int bk, int block) {
     std::uint32_t raw = ThreeIndex(wk, bk, 0);
-    CopyRow(three::WtmTable + raw, three::BtmTable + raw, &ftw[block * 64], &ftb[block * 64],
-            &bbw[block * 8], &bbb[block * 8]);
+    CopyRow(three::WtmTable + raw, three::BtmTable + raw, &ftw[block * 64], &ftb[block * 64], &bbw[block * 8],
+            &bbb[block * 8]);
   });
   WriteTableFile(name + ".FTW", {Bytes(ftw)});
   WriteTableFile(name + ".FTB", {Bytes(ftb)});
@@ -101,7 +101,7 @@ void WriteFourMenFiles(const std::string& name, bool withBitbases) {
   ForEachPiecelessPair([&](int wk, int bk, int block) {
     for (int m3 = 0; m3 < 64; ++m3) {
       std::uint32_t raw = FourIndex(wk, bk, m3, 0);
-      std::size_t at = static_cast<std::size_t>(block) * 4096 + m3 * 64;
+      std::size_t at = static_cast<std::size_t>(block) * kTwoMenPlacements + m3 * 64;
       CopyRow(four::WtmTable + raw, four::BtmTable + raw, fourFtw + at, fourFtb + at, fourBbw + at / 8,
               fourBbb + at / 8);
     }

@@ -4,20 +4,20 @@
 #pragma once
 #include "prepares/attacks.h"
 
-enum class Man { Queen, Rook, Bishop, Knight };
+enum class PieceKind { Queen, Rook, Bishop, Knight };
 
 namespace fast {
 
 // Squares reached from `from` by a rook, bishop or queen whose rays end on the
 // first member of `stops` (included); a knight ignores stops.
-template <Man M>
+template <PieceKind M>
 inline Bitboard Attacks(int from, Bitboard stops) {
-  if constexpr (M == Man::Knight) {
+  if constexpr (M == PieceKind::Knight) {
     (void)stops;
     return Knight[from];
   } else {
-    constexpr int first = M == Man::Bishop ? 2 : 0;
-    constexpr int last = M == Man::Rook ? 2 : 4;
+    constexpr int first = M == PieceKind::Bishop ? 2 : 0;
+    constexpr int last = M == PieceKind::Rook ? 2 : 4;
     Bitboard set = 0;
     for (int d = first; d < last; ++d) {
       Bitboard ray = Ray[d][from];
@@ -35,7 +35,7 @@ inline Bitboard Attacks(int from, Bitboard stops) {
 
 // Rays ending before a member of `excluded` and on the first member of
 // `stops` (included).
-template <Man M>
+template <PieceKind M>
 inline Bitboard AttacksExcl(int from, Bitboard excluded, Bitboard stops) {
   return Attacks<M>(from, excluded | stops) & ~excluded;
 }

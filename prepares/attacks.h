@@ -4,12 +4,12 @@
 
 namespace fast {
 
-extern Bitboard King[64];        // king steps from a square
-extern Bitboard KingZone[64];    // the square and its king steps
+extern Bitboard King[64];      // king steps from a square
+extern Bitboard KingZone[64];  // the square and its king steps
 extern Bitboard Knight[64];
 extern Bitboard WhitePawnHits[64];  // squares a White pawn attacks
 extern Bitboard BlackPawnHits[64];
-extern Bitboard Ray[8][64];      // N E NE NW (ascending), S W SW SE (descending)
+extern Bitboard Ray[8][64];  // N E NE NW (ascending), S W SW SE (descending)
 
 void Prepare();
 

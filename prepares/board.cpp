@@ -1,13 +1,11 @@
 #include "prepares/board.h"
 
-
 MailboxEntry MailboxTable[kMailboxHigh - kMailboxLow + 1];
 std::int32_t SquareOf[64];
 Bitboard BitMask[64];
 Bitboard NotMask[64];
 std::uint8_t KingsApart[78][78];
-const std::int32_t Directions[16] = {-1, +1, -10, +10, -11, +11, -9, +9,
-                                     +12, -12, +8, -8, +19, -19, +21, -21};
+const std::int32_t Directions[16] = {-1, +1, -10, +10, -11, +11, -9, +9, +12, -12, +8, -8, +19, -19, +21, -21};
 
 void PrepareBoardTables() {
   for (auto& e : MailboxTable) e = {0, 0};

@@ -201,8 +201,7 @@ void ReadTableFile(const std::string& name, std::size_t size, std::uint8_t* dest
   }
   ::close(fd);
   if (got < size)
-    Fail("read", name,
-         "file is too short (" + std::to_string(got) + " of " + std::to_string(size) + " bytes)");
+    Fail("read", name, "file is too short (" + std::to_string(got) + " of " + std::to_string(size) + " bytes)");
   const std::uint8_t* bad = std::find_if(dest, dest + size, [](std::uint8_t c) { return !IsTableCode(c); });
   if (bad != dest + size)
     Fail("read", name,

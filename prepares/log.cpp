@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -17,8 +17,8 @@ bool logFailed = false;
 void WarnLogOnce(const char* what, const char* reason = nullptr) {
   if (logFailed) return;
   logFailed = true;
-  std::fprintf(stderr, "Warning: log file \"%s\" %s (%s); messages go to the console only\n",
-               kLogFileName, what, reason ? reason : std::strerror(errno));
+  std::fprintf(stderr, "Warning: log file \"%s\" %s (%s); messages go to the console only\n", kLogFileName, what,
+               reason ? reason : std::strerror(errno));
 }
 
 const std::locale& UserLocale() {

@@ -28,9 +28,8 @@ const std::int32_t PawnSlot[64] = {
 };
 
 void PrepareNumberingTables() {
-  const int triangle[10] = {SquareAt(1, 1), SquareAt(2, 1), SquareAt(3, 1), SquareAt(4, 1),
-                            SquareAt(2, 2), SquareAt(3, 2), SquareAt(4, 2), SquareAt(3, 3),
-                            SquareAt(4, 3), SquareAt(4, 4)};
+  const int triangle[10] = {SquareAt(1, 1), SquareAt(2, 1), SquareAt(3, 1), SquareAt(4, 1), SquareAt(2, 2),
+                            SquareAt(3, 2), SquareAt(4, 2), SquareAt(3, 3), SquareAt(4, 3), SquareAt(4, 4)};
 
   for (auto& s : TriangleSlot) s = NoIndex;
   for (int slot = 0; slot < 10; ++slot) TriangleSlot[triangle[slot]] = slot;
@@ -43,8 +42,7 @@ void PrepareNumberingTables() {
   for (int wk = 0; wk < 64; ++wk)
     for (int bk = 0; bk < 64; ++bk) {
       if (!KingsApartAt(SquareOf[wk], SquareOf[bk])) continue;
-      if ((TriangleMask & BitMask[wk]) &&
-          (!(DiagonalMask & BitMask[wk]) || (LowerHalfMask & BitMask[bk])))
+      if ((TriangleMask & BitMask[wk]) && (!(DiagonalMask & BitMask[wk]) || (LowerHalfMask & BitMask[bk])))
         PiecelessKingPair[TriangleSlot[wk]][bk] = ++kp;
       PawnKingPair[wk][bk] = ++pp;
     }

@@ -24,12 +24,27 @@ inline constexpr auto SquareImage = [] {
       const int f = sq & 7, r = sq >> 3;
       int g = f, s = r;
       switch (kind) {
-        case 1: g = r; s = f; break;
-        case 2: g = 7 - r; s = f; break;
+        case 1:
+          g = r;
+          s = f;
+          break;
+        case 2:
+          g = 7 - r;
+          s = f;
+          break;
         case 3: s = 7 - r; break;
-        case 4: g = 7 - f; s = 7 - r; break;
-        case 5: g = 7 - r; s = 7 - f; break;
-        case 6: g = r; s = 7 - f; break;
+        case 4:
+          g = 7 - f;
+          s = 7 - r;
+          break;
+        case 5:
+          g = 7 - r;
+          s = 7 - f;
+          break;
+        case 6:
+          g = r;
+          s = 7 - f;
+          break;
         case 7: g = 7 - f; break;
         default: break;
       }
