@@ -1,11 +1,24 @@
 #include "probe/answer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "prepares/cells.h"
 
 namespace qtb {
+
+int EnPassantSquareAfter(const Position& p, const Move& move) noexcept {
+  const Man* mover = p.At(move.from);
+  if (!mover || mover->piece != Piece::Pawn || std::abs(move.to - move.from) != 16) return -1;
+  for (int side : {-1, 1}) {
+    const int file = move.to % 8 + side;
+    if (file < 0 || file > 7) continue;
+    const Man* beside = p.At(move.to + side);
+    if (beside && beside->piece == Piece::Pawn && beside->white != mover->white) return (move.from + move.to) / 2;
+  }
+  return -1;
+}
 
 namespace {
 
@@ -16,7 +29,11 @@ bool WellFormed(const Position& p) {
     if (m.square < 0 || m.square > 63) return false;
     switch (m.piece) {
       case Piece::King: ++kings[m.white ? 0 : 1]; break;
-      case Piece::Queen: case Piece::Rook: case Piece::Bishop: case Piece::Knight: case Piece::Pawn: break;
+      case Piece::Queen:
+      case Piece::Rook:
+      case Piece::Bishop:
+      case Piece::Knight:
+      case Piece::Pawn: break;
       default: return false;
     }
   }
@@ -29,18 +46,39 @@ bool OnlyKing(const Position& p, bool white) {
   return true;
 }
 
-// K against K, or a lone bishop or knight against a bare king: no mate can
-// ever arise.
-bool InsufficientMaterial(const Position& p) {
-  int others = 0;
-  bool minor = true;
+bool LightSquare(int square) { return (square / 8 + square % 8) % 2 == 1; }
+
+// Whether the side can never mate, whatever the other side plays (the rule
+// of lichess and python-chess): no pawn, rook or queen, and either a lone
+// knight against a king with nothing but queens, or bishops only, all on one
+// colour of squares with no knight or pawn on the board.
+bool SideCannotMate(const Position& p, bool white) {
+  int men = 0, knights = 0, bishops = 0;
+  bool otherHelps = false;  // the other side has a man that could block its own king
   for (const Man& m : p) {
     if (m.piece == Piece::King) continue;
-    ++others;
-    minor = minor && (m.piece == Piece::Bishop || m.piece == Piece::Knight);
+    if (m.white != white) {
+      otherHelps = otherHelps || m.piece != Piece::Queen;
+      continue;
+    }
+    if (m.piece == Piece::Pawn || m.piece == Piece::Rook || m.piece == Piece::Queen) return false;
+    ++men;
+    knights += m.piece == Piece::Knight;
+    bishops += m.piece == Piece::Bishop;
   }
-  return others == 0 || (others == 1 && minor);
+  if (knights > 0) return men == 1 && !otherHelps;
+  if (bishops == 0) return true;
+  bool light = false, dark = false, knightOrPawn = false;
+  for (const Man& m : p) {
+    if (m.piece == Piece::Bishop) (LightSquare(m.square) ? light : dark) = true;
+    knightOrPawn = knightOrPawn || m.piece == Piece::Knight || m.piece == Piece::Pawn;
+  }
+  return !(light && dark) && !knightOrPawn;
 }
+
+// Neither side can ever mate: K against K, a lone minor piece, bishops all on
+// squares of one colour.
+bool InsufficientMaterial(const Position& p) { return SideCannotMate(p, true) && SideCannotMate(p, false); }
 
 void CopyName(char (&to)[8], const char* from) {
   std::size_t n = std::min<std::size_t>(std::strlen(from), 7);
@@ -109,6 +147,7 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
   MoveList moves;
   LegalMoves(p, moves);
   if (const EndingInfo* e = FindEnding(p)) CopyName(a.ending, e->name);
+  a.insufficientMaterial = InsufficientMaterial(p);
   if (moves.count == 0) {
     a.status = Status::Ok;
     if (InCheck(p, p.whiteToMove)) {
@@ -119,9 +158,8 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
     }
     return a;
   }
-  if (InsufficientMaterial(p)) {
+  if (a.insufficientMaterial) {
     a.status = Status::Ok;
-    a.insufficientMaterial = true;
     return a;
   }
   int whiteMoves = 0, blackMoves = 0;
@@ -157,7 +195,7 @@ Answer Before(const Answer& after) {
   if (after.checkmate) {
     a.wdl = 1, a.dtmPlies = 1, a.mateMoves = 1;
   } else if (after.wdl == -1) {
-    a.wdl = 1, a.dtmPlies = -after.dtmPlies + 1, a.mateMoves = after.mateMoves;
+    a.wdl = 1, a.dtmPlies = -after.dtmPlies + 1, a.mateMoves = after.mateMoves + 1;
   } else if (after.wdl == 1) {
     a.wdl = -1, a.dtmPlies = -(after.dtmPlies + 1), a.mateMoves = after.mateMoves;
   } else {
@@ -166,14 +204,31 @@ Answer Before(const Answer& after) {
   return a;
 }
 
-// Sort key for the mover, smaller first: quickest mate, draws, undecided,
-// longest loss.
+// Sort keys for the mover, smaller first: a mate in n plies is n, then
+// draws, then undecided moves, then losses, the longest first.
+constexpr int kDrawRank = 2000;
+constexpr int kUnknownRank = 3000;
+constexpr int kLossRank = 8000;
+
 int Rank(const Answer& after) {
-  if (after.status != Status::Ok) return 3000;
+  if (after.status != Status::Ok) return kUnknownRank;
   if (after.checkmate) return 0;
-  if (after.wdl == -1) return -after.dtmPlies + 1;   // mover mates in this many plies
-  if (after.wdl == 0) return 2000;
-  return 8000 - after.dtmPlies;                     // the longer the loss, the better
+  if (after.wdl == -1) return -after.dtmPlies + 1;  // mover mates in this many plies
+  if (after.wdl == 0) return kDrawRank;
+  return kLossRank - after.dtmPlies;  // the longer the loss, the better
+}
+
+// Whether a position has a move the four-men tables' model leaves out: an
+// underpromotion it does not know, a double step an enemy pawn can take en
+// passant, or an en-passant capture onto `epSquare`.
+bool OutsideTablesModel(const Position& p, int epSquare) {
+  MoveList all, model;
+  LegalMoves(p, all);
+  TableModelMoves(p, model);
+  if (all.count != model.count || epSquare >= 0) return true;
+  for (int i = 0; i < all.count; ++i)
+    if (EnPassantSquareAfter(p, all.moves[i]) >= 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -193,7 +248,7 @@ int EnPassantCaptures(const Position& p, int epSquare, Move* out) noexcept {
     if (file + side < 0 || file + side > 7) continue;
     const Man* capturer = p.At(pushed + side);
     if (!capturer || capturer->piece != Piece::Pawn || capturer->white != white) continue;
-    const Move move{pushed + side, epSquare, Piece::King};
+    const Move move{pushed + side, epSquare, Piece::None};
     if (!InCheck(PlayEnPassant(p, move), white)) out[n++] = move;
   }
   return n;
@@ -210,45 +265,80 @@ Position PlayEnPassant(const Position& p, const Move& move) noexcept {
   return q;
 }
 
+Position PlayMove(const Position& p, const Move& move, bool enPassant) noexcept {
+  return enPassant ? PlayEnPassant(p, move) : Play(p, move);
+}
+
+std::string SanOf(const Position& p, const Move& move, bool enPassant) {
+  if (!enPassant) return San(p, move);
+  const Position after = PlayEnPassant(p, move);
+  std::string text = SquareName(move.from).substr(0, 1) + "x" + SquareName(move.to);
+  if (InCheck(after, after.whiteToMove)) {
+    MoveList replies;
+    LegalMoves(after, replies);
+    text += replies.count == 0 ? "#" : "+";
+  }
+  return text;
+}
+
+std::string Uci(const Move& move) {
+  std::string text = SquareName(move.from) + SquareName(move.to);
+  if (move.promotion != Piece::None) text += static_cast<char>(static_cast<char>(move.promotion) - 'A' + 'a');
+  return text;
+}
+
 int SolveRootMoves(const TableFolder& folder, const Position& p, int epSquare, RootMove* out, int capacity) noexcept {
   if (!WellFormed(p) || !IsLegalPosition(p)) return 0;
   MoveList moves;
   LegalMoves(p, moves);
-  RootMove all[66];
+  RootMove all[kMaxMoves + 2];
   int n = 0;
   for (int i = 0; i < moves.count; ++i) {
-    all[n].move = moves.moves[i];
-    all[n].enPassant = false;
-    all[n].after = SolveWithoutEnPassant(folder, Play(p, moves.moves[i]));
-    ++n;
+    RootMove& m = all[n++];
+    m.move = moves.moves[i];
+    m.enPassant = false;
+    // A double step beside an enemy pawn is worth what it allows, the
+    // capture en passant included.
+    m.epAfter = EnPassantSquareAfter(p, m.move);
+    m.after = Solve(folder, Play(p, m.move), m.epAfter);
   }
   Move captures[2];
   const int ep = EnPassantCaptures(p, epSquare, captures);
   for (int i = 0; i < ep; ++i) {
-    all[n].move = captures[i];
-    all[n].enPassant = true;
-    all[n].after = SolveWithoutEnPassant(folder, PlayEnPassant(p, captures[i]));
-    ++n;
+    RootMove& m = all[n++];
+    m.move = captures[i];
+    m.enPassant = true;
+    m.epAfter = -1;
+    m.after = SolveWithoutEnPassant(folder, PlayEnPassant(p, captures[i]));
   }
-  std::stable_sort(all, all + n, [](const RootMove& a, const RootMove& b) { return Rank(a.after) < Rank(b.after); });
+  // Insertion sort: stable, and no allocation (std::stable_sort may allocate).
+  for (int i = 1; i < n; ++i) {
+    const RootMove m = all[i];
+    const int key = Rank(m.after);
+    int j = i;
+    for (; j > 0 && Rank(all[j - 1].after) > key; --j) all[j] = all[j - 1];
+    all[j] = m;
+  }
   n = std::min(n, capacity);
   std::copy(all, all + n, out);
   return n;
 }
 
 Answer Solve(const TableFolder& folder, const Position& p, int epSquare) noexcept {
+  if (!WellFormed(p)) return Answer{};
+  if (epSquare < 0 || !IsLegalPosition(p)) return SolveWithoutEnPassant(folder, p);
   Move captures[2];
-  const int ep = WellFormed(p) ? EnPassantCaptures(p, epSquare, captures) : -1;
+  const int ep = EnPassantCaptures(p, epSquare, captures);
   if (ep == -2) {
     Answer a;
     a.status = Status::Illegal;
     return a;
   }
-  if (ep <= 0) return SolveWithoutEnPassant(folder, p);
+  if (ep == 0) return SolveWithoutEnPassant(folder, p);
   // The tables know no en passant: the position is worth its best move,
   // the captures onto the square included (there is at least one).
-  RootMove moves[66];
-  const int n = SolveRootMoves(folder, p, epSquare, moves, 66);
+  RootMove moves[kMaxMoves + 2];
+  const int n = SolveRootMoves(folder, p, epSquare, moves, kMaxMoves + 2);
   Answer best = Before(moves[0].after);
   if (best.wdl != 1 || best.status != Status::Ok)
     for (int i = 0; i < n; ++i)
@@ -259,7 +349,74 @@ Answer Solve(const TableFolder& folder, const Position& p, int epSquare) noexcep
       }
   std::memset(best.ending, 0, sizeof best.ending);
   if (const EndingInfo* e = FindEnding(p)) CopyName(best.ending, e->name);
+  best.insufficientMaterial = InsufficientMaterial(p);
   return best;
+}
+
+BestLineResult BestLine(const TableFolder& folder, const Position& start, int epSquare, RootMove* line, int capacity,
+                        const LinePreparer& prepare) noexcept {
+  struct Room {
+    RootMove* line;
+    int capacity, used;
+  } room{line, capacity, 0};
+  LineSink sink;
+  sink.context = &room;
+  sink.put = [](void* context, const RootMove& move) {
+    auto& r = *static_cast<Room*>(context);
+    if (r.used == r.capacity) return false;
+    r.line[r.used++] = move;
+    return true;
+  };
+  return BestLine(folder, start, epSquare, sink, prepare);
+}
+
+BestLineResult BestLine(const TableFolder& folder, const Position& start, int epSquare, const LineSink& sink,
+                        const LinePreparer& prepare) noexcept {
+  BestLineResult result;
+  Position p = start;
+  int ep = epSquare;
+  if (prepare.call) prepare.call(prepare.context, p, ep);
+  Answer here = Solve(folder, p, ep);
+  result.status = here.status;
+  if (here.status != Status::Ok) return result;
+  // Each move of the line brings the mate one ply nearer: the winner's
+  // quickest mate, the loser's longest resistance. Where no move does, the
+  // table disagrees with itself.
+  while (here.wdl != 0 && !here.checkmate) {
+    if (prepare.call) prepare.call(prepare.context, p, ep);
+    RootMove moves[kMaxMoves + 2];
+    const int n = SolveRootMoves(folder, p, ep, moves, kMaxMoves + 2);
+    const RootMove* next = nullptr;
+    for (int i = 0; i < n && !next; ++i) {
+      const Answer& after = moves[i].after;
+      if (after.status == Status::Ok && after.wdl == -here.wdl &&
+          std::abs(after.dtmPlies) == std::abs(here.dtmPlies) - 1)
+        next = &moves[i];
+    }
+    // The four-men pawn tables follow a narrower model than chess (no en
+    // passant, two promotions a side): where a position has a move outside
+    // it, its best move may be worth more than its table says, and the line
+    // goes on by that move while it keeps the win.
+    if (!next && n > 0 && OutsideTablesModel(p, ep) && moves[0].after.status == Status::Ok &&
+        moves[0].after.wdl == -here.wdl)
+      next = &moves[0];
+    if (!next && n > 0 && OutsideTablesModel(p, ep) && moves[0].after.status == Status::Ok) return result;
+    if (!next) {
+      result.status = Status::Corrupt;
+      result.brokenAt = p;
+      result.brokenAnswer = here;
+      return result;
+    }
+    if (!sink.put(sink.context, *next)) {
+      result.truncated = true;
+      return result;
+    }
+    ++result.length;
+    p = PlayMove(p, next->move, next->enPassant);
+    ep = next->epAfter;
+    here = next->after;
+  }
+  return result;
 }
 
 std::string DescribeAnswer(const Answer& a, bool whiteToMove) {
@@ -268,6 +425,7 @@ std::string DescribeAnswer(const Answer& a, bool whiteToMove) {
     case Status::Illegal: return "illegal position";
     case Status::Invalid: return "not a position";
     case Status::Unsupported: return "castling rights are not covered";
+    case Status::Corrupt: return "corrupt table: no move keeps the mate it claims";
     case Status::MissingTable:
       if (a.whiteUnknown && a.blackUnknown) return std::string("unknown: ") + a.missing + " not found";
       return std::string(a.whiteUnknown ? "Black does not win; White's" : "White does not win; Black's") +
@@ -282,7 +440,8 @@ std::string DescribeAnswer(const Answer& a, bool whiteToMove) {
   return "Draw: neither side can force mate";
 }
 
-void LoadTablesFor(TableFolder& folder, const Position& position, bool successors) {
+void LoadTablesFor(TableFolder& folder, const Position& position, bool successors, int epSquare) {
+  if (!WellFormed(position)) return;  // Solve says Invalid; nothing to read
   auto load = [&](const Position& p) {
     for (const Position& q : {p, SwapColours(p)})
       if (const EndingInfo* e = FindEnding(q))
@@ -292,7 +451,45 @@ void LoadTablesFor(TableFolder& folder, const Position& position, bool successor
   if (!successors || !IsLegalPosition(position)) return;
   MoveList moves;
   LegalMoves(position, moves);
-  for (int i = 0; i < moves.count; ++i) load(Play(position, moves.moves[i]));
+  for (int i = 0; i < moves.count; ++i) {
+    const Position after = Play(position, moves.moves[i]);
+    // A double step that allows en passant is solved through the moves after it.
+    const int ep = EnPassantSquareAfter(position, moves.moves[i]);
+    if (ep >= 0)
+      LoadTablesFor(folder, after, true, ep);
+    else
+      load(after);
+  }
+  Move captures[2];
+  const int n = EnPassantCaptures(position, epSquare, captures);
+  for (int i = 0; i < n; ++i) load(PlayEnPassant(position, captures[i]));
+}
+
+Answer LoadAndSolve(TableFolder& folder, const Position& position, int epSquare) {
+  LoadTablesFor(folder, position, epSquare >= 0, epSquare);
+  return Solve(folder, position, epSquare);
+}
+
+BestLineResult LoadAndBestLine(TableFolder& folder, const Position& position, int epSquare, RootMove* line,
+                               int capacity) {
+  struct Reader {
+    TableFolder& folder;
+    std::string error;
+  } reader{folder, {}};
+  LinePreparer prepare;
+  prepare.context = &reader;
+  prepare.call = [](void* context, const Position& at, int ep) {
+    auto& r = *static_cast<Reader*>(context);
+    if (!r.error.empty()) return;
+    try {
+      LoadTablesFor(r.folder, at, true, ep);
+    } catch (const std::exception& e) {
+      r.error = e.what();
+    }
+  };
+  const BestLineResult result = BestLine(folder, position, epSquare, line, capacity, prepare);
+  if (!reader.error.empty()) throw ProbeError(reader.error);
+  return result;
 }
 
 std::string MissingOwnTable(const TableFolder& folder, const Position& position) {

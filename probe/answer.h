@@ -1,7 +1,8 @@
 // The full answer for a position: win, draw or loss for the side to move
 // and the distance to mate, from the material's own table (White's wins)
-// and its colour-swapped twin (Black's wins). Nothing here throws or
-// allocates: the tables must have been read (TableFolder::Preload).
+// and its colour-swapped twin (Black's wins). Solve, SolveRootMoves and
+// BestLine neither throw nor allocate: they read only tables already read
+// (TableFolder::Preload or LoadTablesFor).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,20 +14,21 @@ namespace qtb {
 
 enum class Status {
   Ok,
-  Illegal,      // cannot arise: men on one square, kings touching, a pawn on
-                // rank 1 or 8, the side not to move in check, an impossible
-                // en-passant square
-  MissingTable, // no table decides it (material not covered, or a file absent)
-  Unsupported,  // castling rights
-  Invalid,      // not a position: a square off the board, an unknown piece, a
-                // king missing or doubled, more than four men
+  Illegal,       // cannot arise: men on one square, kings touching, a pawn on
+                 // rank 1 or 8, the side not to move in check, an impossible
+                 // en-passant square
+  MissingTable,  // no table decides it (material not covered, or a file absent)
+  Unsupported,   // castling rights
+  Invalid,       // not a position: a square off the board, an unknown piece, a
+                 // king missing or doubled, more than four men
+  Corrupt,       // a table disagrees with itself: no move keeps its mate
 };
 
 struct Answer {
   Status status = Status::Invalid;
-  int wdl = 0;         // 1 win, 0 draw, -1 loss for the side to move
-  int mateMoves = 0;   // moves of the winning side to mate; 0 for a draw or a mate on the board
-  int dtmPlies = 0;    // half-moves: positive when the side to move wins, negative when it loses
+  int wdl = 0;        // 1 win, 0 draw, -1 loss for the side to move
+  int mateMoves = 0;  // moves of the winning side to mate; 0 for a draw or a mate on the board
+  int dtmPlies = 0;   // half-moves: positive when the side to move wins, negative when it loses
   bool checkmate = false, stalemate = false, insufficientMaterial = false;
   char ending[8] = {};   // the table read for White's wins, e.g. "KQKR" ("" when none)
   char missing[8] = {};  // MissingTable: the ending whose table would decide it
@@ -49,21 +51,70 @@ Answer Solve(const TableFolder& folder, const Position& position, int epSquare =
 struct RootMove {
   Move move;
   bool enPassant = false;
-  Answer after;  // the position after the move, from the side then to move
+  int epAfter = -1;  // the en-passant square after a double step an enemy pawn can take, else -1
+  Answer after;      // the position after the move, from the side then to move
 };
 
 // Every legal move with the answer after it, best first for the mover: the
 // quickest mate, then draws, then moves no table decides, then the longest
-// loss. Returns how many (at most capacity; 64 is always enough).
+// loss. A double step that an enemy pawn can take en passant is valued with
+// that capture. Returns how many (at most capacity; kMaxMoves + 2 is always
+// enough).
 int SolveRootMoves(const TableFolder& folder, const Position& position, int epSquare, RootMove* out,
                    int capacity) noexcept;
+
+// Called with each position of a best line (and its en-passant square)
+// before it is solved, so that a caller that reads tables when first needed
+// can read them (LoadTablesFor); must not throw.
+struct LinePreparer {
+  void (*call)(void* context, const Position& position, int epSquare) = nullptr;
+  void* context = nullptr;
+};
+
+// The longest line of the tables, with room to spare: the four-men depths
+// reach 122 moves, 243 plies; five men, past 500 plies.
+inline constexpr int kMaxLinePlies = 1024;
+
+struct BestLineResult {
+  Status status = Status::Ok;  // the position's status, or Corrupt
+  int length = 0;              // moves stored
+  bool truncated = false;      // the line is longer than the room given
+  Position brokenAt;           // Corrupt: the position no move of which keeps the mate
+  Answer brokenAnswer;         // Corrupt: what the tables say of it
+};
+
+// The best line from the position to mate: the winner's quickest mate
+// against the longest resistance, each move one ply nearer the mate. Empty
+// for a draw or a position already over. Status Corrupt when a position of
+// the line has no move that keeps its mate.
+BestLineResult BestLine(const TableFolder& folder, const Position& position, int epSquare, RootMove* line, int capacity,
+                        const LinePreparer& prepare = {}) noexcept;
+// The same, each move handed to `put` as it is found; `put` returns false
+// when it has no room (the result is then truncated). Needs no room for
+// the line on the stack.
+struct LineSink {
+  bool (*put)(void* context, const RootMove& move) = nullptr;
+  void* context = nullptr;
+};
+BestLineResult BestLine(const TableFolder& folder, const Position& position, int epSquare, const LineSink& sink,
+                        const LinePreparer& prepare = {}) noexcept;
 
 // Reads the tables Solve reads for `position` where the folder holds their
 // files: the material's own table for the side to move and its
 // colour-swapped twin's; with `successors`, those of every position a legal
-// move leads to as well (for SolveRootMoves). Absent files are left out;
-// throws ProbeError for one that is short or corrupt.
-void LoadTablesFor(TableFolder& folder, const Position& position, bool successors);
+// move leads to as well, and the en-passant captures onto `epSquare` (for
+// SolveRootMoves). Absent files are left out; throws ProbeError for one that
+// is short or corrupt.
+void LoadTablesFor(TableFolder& folder, const Position& position, bool successors, int epSquare = -1);
+// Reads the tables a position needs (LoadTablesFor, the successors' when
+// `epSquare` has captures) and solves it. Throws ProbeError for a table file
+// that cannot be read, is short or corrupt.
+Answer LoadAndSolve(TableFolder& folder, const Position& position, int epSquare = -1);
+// BestLine, reading the tables of each position of the line as it goes.
+// Throws ProbeError as LoadAndSolve does.
+BestLineResult LoadAndBestLine(TableFolder& folder, const Position& position, int epSquare, RootMove* line,
+                               int capacity);
+
 // The file whose absence leaves the material's own table out, or "".
 std::string MissingOwnTable(const TableFolder& folder, const Position& position);
 // Whether no table of ours covers the material in either colouring (and
@@ -75,5 +126,15 @@ bool MaterialUncovered(const Position& position);
 // most). A square no pawn can just have passed gives -2.
 int EnPassantCaptures(const Position& position, int epSquare, Move* out) noexcept;
 Position PlayEnPassant(const Position& position, const Move& move) noexcept;
+// The en-passant square a move leaves behind: the square a pawn's double
+// step passed when an enemy pawn stands beside it (e2-e4 with a Black pawn
+// on d4 or f4: e3), else -1.
+int EnPassantSquareAfter(const Position& position, const Move& move) noexcept;
+// The position after a move, an en-passant capture when `enPassant`.
+Position PlayMove(const Position& position, const Move& move, bool enPassant) noexcept;
+// Standard algebraic notation, en passant included ("exd6", with "+" or "#").
+std::string SanOf(const Position& position, const Move& move, bool enPassant);
+// UCI notation: "e7e8q".
+std::string Uci(const Move& move);
 
 }  // namespace qtb

@@ -18,6 +18,8 @@ struct quorvane_tb {
   int maxMen = 0;
 };
 
+static_assert(QUORVANE_MAX_MOVES == qtb::kMaxMoves + 2, "room for every move and two en-passant captures");
+
 namespace {
 
 void SetError(char* error, std::size_t size, const char* text) {
@@ -41,6 +43,7 @@ quorvane_status ToStatus(qtb::Status s) {
     case qtb::Status::MissingTable: return QUORVANE_MISSING_TABLE;
     case qtb::Status::Unsupported: return QUORVANE_UNSUPPORTED;
     case qtb::Status::Invalid: return QUORVANE_INVALID;
+    case qtb::Status::Corrupt: return QUORVANE_CORRUPT_TABLE;
   }
   return QUORVANE_INVALID;
 }
@@ -59,12 +62,22 @@ void ToResult(const qtb::Answer& a, quorvane_result& r) {
 }
 
 // The checks common to both probes; QUORVANE_OK when the position may be solved.
-quorvane_status Prepare(const quorvane_tb* tb, const quorvane_man* men, int count, int whiteToMove,
-                        unsigned castling, int epSquare, qtb::Position& p) {
+quorvane_status Prepare(const quorvane_tb* tb, const quorvane_man* men, int count, int whiteToMove, unsigned castling,
+                        int epSquare, qtb::Position& p) {
   if (!tb || !ToPosition(men, count, whiteToMove, p)) return QUORVANE_INVALID;
   if (epSquare != QUORVANE_NO_SQUARE && (epSquare < 0 || epSquare > 63)) return QUORVANE_INVALID;
   if (castling != 0) return QUORVANE_UNSUPPORTED;
   return QUORVANE_OK;
+}
+
+void ToRootMove(const qtb::RootMove& from, quorvane_root_move& to) {
+  to = quorvane_root_move{};
+  to.from = from.move.from;
+  to.to = from.move.to;
+  to.promotion = static_cast<char>(from.move.promotion);  // 0 for none
+  to.en_passant = from.enPassant;
+  to.status = ToStatus(from.after.status);
+  ToResult(from.after, to.after);
 }
 
 }  // namespace
@@ -126,19 +139,10 @@ quorvane_status quorvane_probe_root(const quorvane_tb* tb, const quorvane_man* m
   if (ready != QUORVANE_OK) return ready;
   const qtb::Answer here = qtb::Solve(tb->tables, p, epSquare);
   if (here.status == qtb::Status::Illegal || here.status == qtb::Status::Invalid) return ToStatus(here.status);
-  qtb::RootMove all[66];
-  const int n = qtb::SolveRootMoves(tb->tables, p, epSquare, all, 66);
+  qtb::RootMove all[QUORVANE_MAX_MOVES];
+  const int n = qtb::SolveRootMoves(tb->tables, p, epSquare, all, QUORVANE_MAX_MOVES);
   const int kept = std::min(n, capacity);
-  for (int i = 0; i < kept; ++i) {
-    quorvane_root_move& m = moves[i];
-    m = quorvane_root_move{};
-    m.from = all[i].move.from;
-    m.to = all[i].move.to;
-    m.promotion = all[i].move.promotion == qtb::Piece::King ? 0 : static_cast<char>(all[i].move.promotion);
-    m.en_passant = all[i].enPassant;
-    m.status = ToStatus(all[i].after.status);
-    ToResult(all[i].after, m.after);
-  }
+  for (int i = 0; i < kept; ++i) ToRootMove(all[i], moves[i]);
   *stored = kept;
   return n > capacity ? QUORVANE_BUFFER_TOO_SMALL : QUORVANE_OK;
 }
@@ -151,33 +155,22 @@ quorvane_status quorvane_best_line(const quorvane_tb* tb, const quorvane_man* me
   qtb::Position p;
   const quorvane_status ready = Prepare(tb, men, count, whiteToMove, castling, epSquare, p);
   if (ready != QUORVANE_OK) return ready;
-  qtb::Answer here = qtb::Solve(tb->tables, p, epSquare);
-  if (here.status != qtb::Status::Ok) return ToStatus(here.status);
-  int ep = epSquare, n = 0;
-  // Each best move brings the mate one ply nearer; a table that disagrees
-  // with itself ends the line.
-  while (here.wdl != 0 && !here.checkmate) {
-    qtb::RootMove best[66];
-    if (qtb::SolveRootMoves(tb->tables, p, ep, best, 66) == 0) break;
-    const qtb::Answer& after = best[0].after;
-    if (after.status != qtb::Status::Ok || std::abs(after.dtmPlies) != std::abs(here.dtmPlies) - 1) break;
-    if (n == capacity) {
-      *stored = n;
-      return QUORVANE_BUFFER_TOO_SMALL;
-    }
-    quorvane_root_move& m = line[n++];
-    m = quorvane_root_move{};
-    m.from = best[0].move.from;
-    m.to = best[0].move.to;
-    m.promotion = best[0].move.promotion == qtb::Piece::King ? 0 : static_cast<char>(best[0].move.promotion);
-    m.en_passant = best[0].enPassant;
-    ToResult(after, m.after);
-    p = best[0].enPassant ? qtb::PlayEnPassant(p, best[0].move) : qtb::Play(p, best[0].move);
-    ep = -1;
-    here = after;
-  }
-  *stored = n;
-  return QUORVANE_OK;
+  struct Room {
+    quorvane_root_move* line;
+    int capacity, used;
+  } room{line, capacity, 0};
+  qtb::LineSink sink;
+  sink.context = &room;
+  sink.put = [](void* context, const qtb::RootMove& move) {
+    auto& r = *static_cast<Room*>(context);
+    if (r.used == r.capacity) return false;
+    ToRootMove(move, r.line[r.used++]);
+    return true;
+  };
+  const qtb::BestLineResult r = qtb::BestLine(tb->tables, p, epSquare, sink);
+  *stored = r.length;
+  if (r.status != qtb::Status::Ok) return ToStatus(r.status);
+  return r.truncated ? QUORVANE_BUFFER_TOO_SMALL : QUORVANE_OK;
 }
 
 quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* count, int* whiteToMove,
@@ -217,6 +210,7 @@ const char* quorvane_status_text(quorvane_status status) {
     case QUORVANE_UNSUPPORTED: return "castling rights are not covered by the tables";
     case QUORVANE_INVALID: return "invalid arguments";
     case QUORVANE_BUFFER_TOO_SMALL: return "buffer too small";
+    case QUORVANE_CORRUPT_TABLE: return "corrupt table: no move keeps the mate it claims";
   }
   return "unknown status";
 }

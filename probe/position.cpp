@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 namespace qtb {
 
@@ -22,8 +23,13 @@ namespace {
 
 bool KnownPiece(Piece p) {
   switch (p) {
-    case Piece::King: case Piece::Queen: case Piece::Rook: case Piece::Bishop: case Piece::Knight: case Piece::Pawn:
-      return true;
+    case Piece::King:
+    case Piece::Queen:
+    case Piece::Rook:
+    case Piece::Bishop:
+    case Piece::Knight:
+    case Piece::Pawn: return true;
+    case Piece::None: break;
   }
   return false;
 }
@@ -64,17 +70,37 @@ std::string SquareName(int square) {
   return std::string{static_cast<char>('a' + square % 8), static_cast<char>('1' + square / 8)};
 }
 
+namespace {
+
+bool Counter(const std::string& field) {
+  return !field.empty() && field.size() <= 9 &&
+         std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 std::optional<Position> ParseFenFields(const std::string& fen, std::string& error, unsigned& castlingRights,
-                                       int& enPassantSquare) {
+                                       int& enPassantSquare, int* menOnBoard) {
   std::istringstream in(fen);
-  std::string board, side = "w", castling = "-", enPassant = "-";
-  in >> board >> side >> castling >> enPassant;
-  if (board.empty()) {
+  std::vector<std::string> fields;
+  for (std::string field; in >> field;) fields.push_back(field);
+  if (menOnBoard) *menOnBoard = 0;
+  if (fields.empty()) {
     error = "empty FEN";
     return std::nullopt;
   }
-  Position pos;
+  if (fields.size() > 6) {
+    error = "bad FEN: more than six fields";
+    return std::nullopt;
+  }
+  const std::string& board = fields[0];
+  struct Placed {
+    char letter;
+    int square;
+  };
+  std::vector<Placed> placed;
   int rank = 7, file = 0;
+  bool afterDigit = false;
   for (char c : board) {
     if (c == '/') {
       if (file != 8 || rank == 0) {
@@ -83,29 +109,31 @@ std::optional<Position> ParseFenFields(const std::string& fen, std::string& erro
       }
       --rank;
       file = 0;
+      afterDigit = false;
     } else if (c >= '1' && c <= '8') {
+      if (afterDigit) {
+        error = "bad FEN board: two digits in a row";
+        return std::nullopt;
+      }
       file += c - '0';
+      afterDigit = true;
       if (file > 8) {
         error = "bad FEN board: a rank holds more than 8 squares";
         return std::nullopt;
       }
     } else {
-      const std::string pieces = "KQRBNPkqrbnp";
-      if (pieces.find(c) == std::string::npos) {
-        error = std::string("bad FEN board: unknown piece '") + c + "'";
+      afterDigit = false;
+      if (std::string_view("KQRBNPkqrbnp").find(c) == std::string_view::npos) {
+        error = "bad FEN board: unknown piece '" + std::string(1, c) + "'";
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+          error = "bad FEN board: a byte that is no piece or digit";
         return std::nullopt;
       }
       if (file >= 8) {
         error = "bad FEN board: a rank holds more than 8 squares";
         return std::nullopt;
       }
-      if (pos.count == 4) {
-        error = "more than four men: no table covers the position";
-        return std::nullopt;
-      }
-      bool white = c >= 'A' && c <= 'Z';
-      char upper = white ? c : static_cast<char>(c - 'a' + 'A');
-      pos.Add({static_cast<Piece>(upper), white, rank * 8 + file});
+      placed.push_back({c, rank * 8 + file});
       ++file;
     }
   }
@@ -113,10 +141,34 @@ std::optional<Position> ParseFenFields(const std::string& fen, std::string& erro
     error = "bad FEN board: it must describe 8 ranks of 8 squares";
     return std::nullopt;
   }
+  if (menOnBoard) *menOnBoard = static_cast<int>(placed.size());
+  int kings[2] = {0, 0};
+  for (const Placed& m : placed)
+    if (m.letter == 'K' || m.letter == 'k') ++kings[m.letter == 'K' ? 0 : 1];
+  if (kings[0] != 1 || kings[1] != 1) {
+    error = "bad FEN board: the position needs one king each";
+    return std::nullopt;
+  }
+  if (placed.size() > static_cast<std::size_t>(Position::kMaxMen)) {
+    error = "more than four men: no table covers the position";
+    return std::nullopt;
+  }
+  if (fields.size() < 2) {
+    error = "bad FEN: the side to move is missing";
+    return std::nullopt;
+  }
+  const std::string& side = fields[1];
   if (side != "w" && side != "b") {
     error = "bad FEN: side to move must be 'w' or 'b'";
     return std::nullopt;
   }
+  const std::string castling = fields.size() > 2 ? fields[2] : "-";
+  const std::string enPassant = fields.size() > 3 ? fields[3] : "-";
+  for (std::size_t i = 4; i < fields.size(); ++i)
+    if (!Counter(fields[i])) {
+      error = "bad FEN: the move counters must be whole numbers";
+      return std::nullopt;
+    }
   castlingRights = 0;
   if (castling != "-") {
     for (char c : castling) {
@@ -128,13 +180,19 @@ std::optional<Position> ParseFenFields(const std::string& fen, std::string& erro
       castlingRights |= 1u << at;
     }
   }
+  Position pos;
+  for (const Placed& m : placed) {
+    const bool white = m.letter >= 'A' && m.letter <= 'Z';
+    const char upper = white ? m.letter : static_cast<char>(m.letter - 'a' + 'A');
+    pos.Add({static_cast<Piece>(upper), white, m.square});
+  }
   enPassantSquare = -1;
   pos.whiteToMove = side == "w";
   if (enPassant != "-") {
     enPassantSquare = ParseSquare(enPassant);
     if (enPassantSquare < 0 || enPassantSquare / 8 != (pos.whiteToMove ? 5 : 2)) {
-      error = "bad FEN: the en-passant square must be '-' or a square on rank " +
-              std::string(pos.whiteToMove ? "6" : "3");
+      error =
+          "bad FEN: the en-passant square must be '-' or a square on rank " + std::string(pos.whiteToMove ? "6" : "3");
       return std::nullopt;
     }
   }
@@ -183,8 +241,7 @@ std::string MaterialName(const Position& position) {
   const std::string order = "KQRBNP";
   std::string side[2];
   for (const Man& m : position) side[m.white ? 0 : 1] += static_cast<char>(m.piece);
-  for (auto& s : side)
-    std::sort(s.begin(), s.end(), [&](char a, char b) { return order.find(a) < order.find(b); });
+  for (auto& s : side) std::sort(s.begin(), s.end(), [&](char a, char b) { return order.find(a) < order.find(b); });
   return side[0] + side[1];
 }
 

@@ -5,7 +5,8 @@
 
 namespace qtb {
 
-enum class Piece : char { King = 'K', Queen = 'Q', Rook = 'R', Bishop = 'B', Knight = 'N', Pawn = 'P' };
+// None is no man: the promotion of a move that promotes nothing.
+enum class Piece : char { None = 0, King = 'K', Queen = 'Q', Rook = 'R', Bishop = 'B', Knight = 'N', Pawn = 'P' };
 
 struct Man {
   Piece piece;
@@ -42,15 +43,20 @@ Position SwapColours(const Position& position);
 int ParseSquare(const std::string& text);
 std::string SquareName(int square);
 
-// Reads the board and side-to-move fields of a FEN; castling rights and an
-// en-passant square are refused, as the tables know neither. Empty optional
+// Reads the board and side-to-move fields of a FEN (both required; the
+// castling, en-passant and two counter fields may follow, nothing else);
+// castling rights and an en-passant square are refused, as the tables know
+// neither. The board needs one king of each colour. Empty optional
 // and a message in `error` on bad input.
 std::optional<Position> ParseFen(const std::string& fen, std::string& error);
 // The same, castling rights (K=1, Q=2, k=4, q=8) and the en-passant square
 // (-1 for none, else a square on rank 6 with White to move, rank 3 with
 // Black) read into the last two arguments instead of refused.
+// `menOnBoard`, when given, is set to the men the board field names once it
+// reads as 8 ranks of 8 squares (0 otherwise), so that a caller can tell a
+// position of more men than the tables hold from a malformed FEN.
 std::optional<Position> ParseFenFields(const std::string& fen, std::string& error, unsigned& castlingRights,
-                                       int& enPassantSquare);
+                                       int& enPassantSquare, int* menOnBoard = nullptr);
 // Board and side to move, e.g. "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1".
 std::string ToFen(const Position& position);
 

@@ -6,8 +6,9 @@ namespace qtb {
 
 namespace {
 
-int FileOf(int sq) { return sq % 8; }
-int RankOf(int sq) { return sq / 8; }
+// 0-based: a1 is file 0, rank 0 (board.h's FileOf and RankOf count from 1).
+int FileIndex(int sq) { return sq % 8; }
+int RankIndex(int sq) { return sq / 8; }
 
 bool Inside(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
 
@@ -16,9 +17,9 @@ const int kKnightJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2,
 
 // Whether the squares strictly between a and b (on one line) are empty.
 bool ClearBetween(const Position& position, int a, int b) {
-  int df = (FileOf(b) > FileOf(a)) - (FileOf(b) < FileOf(a));
-  int dr = (RankOf(b) > RankOf(a)) - (RankOf(b) < RankOf(a));
-  int f = FileOf(a) + df, r = RankOf(a) + dr;
+  int df = (FileIndex(b) > FileIndex(a)) - (FileIndex(b) < FileIndex(a));
+  int dr = (RankIndex(b) > RankIndex(a)) - (RankIndex(b) < RankIndex(a));
+  int f = FileIndex(a) + df, r = RankIndex(a) + dr;
   while (f * 1 + r * 8 != b) {
     if (position.At(r * 8 + f)) return false;
     f += df;
@@ -29,26 +30,21 @@ bool ClearBetween(const Position& position, int a, int b) {
 
 bool ManAttacks(const Position& position, const Man& m, int square) {
   if (m.square == square) return false;
-  int df = FileOf(square) - FileOf(m.square), dr = RankOf(square) - RankOf(m.square);
+  int df = FileIndex(square) - FileIndex(m.square), dr = RankIndex(square) - RankIndex(m.square);
   int adf = std::abs(df), adr = std::abs(dr);
   switch (m.piece) {
-    case Piece::King:
-      return adf <= 1 && adr <= 1;
-    case Piece::Knight:
-      return (adf == 1 && adr == 2) || (adf == 2 && adr == 1);
-    case Piece::Pawn:
-      return adf == 1 && dr == (m.white ? 1 : -1);
-    case Piece::Rook:
-      return (df == 0 || dr == 0) && ClearBetween(position, m.square, square);
-    case Piece::Bishop:
-      return adf == adr && ClearBetween(position, m.square, square);
-    case Piece::Queen:
-      return (df == 0 || dr == 0 || adf == adr) && ClearBetween(position, m.square, square);
+    case Piece::King: return adf <= 1 && adr <= 1;
+    case Piece::Knight: return (adf == 1 && adr == 2) || (adf == 2 && adr == 1);
+    case Piece::Pawn: return adf == 1 && dr == (m.white ? 1 : -1);
+    case Piece::Rook: return (df == 0 || dr == 0) && ClearBetween(position, m.square, square);
+    case Piece::Bishop: return adf == adr && ClearBetween(position, m.square, square);
+    case Piece::Queen: return (df == 0 || dr == 0 || adf == adr) && ClearBetween(position, m.square, square);
+    case Piece::None: break;
   }
   return false;
 }
 
-void AddIfLegal(const Position& position, MoveList& list, int from, int to, Piece promotion = Piece::King) {
+void AddIfLegal(const Position& position, MoveList& list, int from, int to, Piece promotion = Piece::None) {
   Move move{from, to, promotion};
   Position after = Play(position, move);
   if (!InCheck(after, position.whiteToMove)) list.moves[list.count++] = move;
@@ -75,7 +71,7 @@ Position Play(const Position& position, const Move& move) {
     Man moved = m;
     if (m.square == move.from) {
       moved.square = move.to;
-      if (move.promotion != Piece::King) moved.piece = move.promotion;
+      if (move.promotion != Piece::None) moved.piece = move.promotion;
     }
     after.Add(moved);
   }
@@ -92,12 +88,28 @@ bool FullPromotions(const Position& position, bool white) {
   return own == 2 && other == 0;
 }
 
+bool TablesPromoteTo(const Position& position, bool white, Piece piece) {
+  if (piece == Piece::Queen || FullPromotions(position, white)) return true;
+  return piece == (white ? Piece::Rook : Piece::Knight);
+}
+
+void TableModelMoves(const Position& position, MoveList& list) {
+  LegalMoves(position, list);
+  int kept = 0;
+  for (int i = 0; i < list.count; ++i) {
+    const Move& m = list.moves[i];
+    if (m.promotion == Piece::None || TablesPromoteTo(position, position.whiteToMove, m.promotion))
+      list.moves[kept++] = m;
+  }
+  list.count = kept;
+}
+
 void LegalMoves(const Position& position, MoveList& list) {
   list.count = 0;
   const bool white = position.whiteToMove;
   for (const Man& m : position) {
     if (m.white != white) continue;
-    const int f = FileOf(m.square), r = RankOf(m.square);
+    const int f = FileIndex(m.square), r = RankIndex(m.square);
     auto target = [&](int to) {  // 0 empty, 1 enemy man (not king), 2 blocked
       const Man* there = position.At(to);
       if (!there) return 0;
@@ -136,13 +148,8 @@ void LegalMoves(const Position& position, MoveList& list) {
         const int dir = white ? 1 : -1;
         const int last = white ? 7 : 0;
         auto add = [&](int to) {
-          if (RankOf(to) == last) {
-            AddIfLegal(position, list, m.square, to, Piece::Queen);
-            if (FullPromotions(position, white)) {
-              for (Piece p : {Piece::Rook, Piece::Bishop, Piece::Knight}) AddIfLegal(position, list, m.square, to, p);
-            } else {
-              AddIfLegal(position, list, m.square, to, white ? Piece::Rook : Piece::Knight);
-            }
+          if (RankIndex(to) == last) {
+            for (Piece p : kPromotionPieces) AddIfLegal(position, list, m.square, to, p);
           } else {
             AddIfLegal(position, list, m.square, to);
           }
@@ -159,6 +166,7 @@ void LegalMoves(const Position& position, MoveList& list) {
           if (Inside(f + side, r + dir) && target((r + dir) * 8 + f + side) == 1) add((r + dir) * 8 + f + side);
         break;
       }
+      case Piece::None: break;
     }
   }
 }
@@ -167,11 +175,12 @@ bool IsLegalPosition(const Position& position) {
   const Man* wk = position.King(true);
   const Man* bk = position.King(false);
   if (!wk || !bk) return false;
-  if (std::abs(FileOf(wk->square) - FileOf(bk->square)) <= 1 && std::abs(RankOf(wk->square) - RankOf(bk->square)) <= 1)
+  if (std::abs(FileIndex(wk->square) - FileIndex(bk->square)) <= 1 &&
+      std::abs(RankIndex(wk->square) - RankIndex(bk->square)) <= 1)
     return false;
   for (int i = 0; i < position.count; ++i) {
     const Man& m = position.men[i];
-    if (m.piece == Piece::Pawn && (RankOf(m.square) == 0 || RankOf(m.square) == 7)) return false;
+    if (m.piece == Piece::Pawn && (RankIndex(m.square) == 0 || RankIndex(m.square) == 7)) return false;
     for (int j = i + 1; j < position.count; ++j)
       if (position.men[j].square == m.square) return false;
   }
@@ -183,7 +192,7 @@ std::string San(const Position& position, const Move& move) {
   std::string out;
   const bool capture = position.At(move.to) != nullptr;
   if (m->piece == Piece::Pawn) {
-    if (capture) out += static_cast<char>('a' + FileOf(move.from));
+    if (capture) out += static_cast<char>('a' + FileIndex(move.from));
   } else {
     out += static_cast<char>(m->piece);
     // Disambiguation when another man of the same kind can go there.
@@ -194,21 +203,21 @@ std::string San(const Position& position, const Move& move) {
       const Move& o = all.moves[i];
       if (o.to != move.to || o.from == move.from || position.At(o.from)->piece != m->piece) continue;
       other = true;
-      sameFile |= FileOf(o.from) == FileOf(move.from);
-      sameRank |= RankOf(o.from) == RankOf(move.from);
+      sameFile |= FileIndex(o.from) == FileIndex(move.from);
+      sameRank |= RankIndex(o.from) == RankIndex(move.from);
     }
     if (other) {
       if (!sameFile)
-        out += static_cast<char>('a' + FileOf(move.from));
+        out += static_cast<char>('a' + FileIndex(move.from));
       else if (!sameRank)
-        out += static_cast<char>('1' + RankOf(move.from));
+        out += static_cast<char>('1' + RankIndex(move.from));
       else
         out += SquareName(move.from);
     }
   }
   if (capture) out += 'x';
   out += SquareName(move.to);
-  if (move.promotion != Piece::King) {
+  if (move.promotion != Piece::None) {
     out += '=';
     out += static_cast<char>(move.promotion);
   }

@@ -1,5 +1,6 @@
 #include "probe/tablebase.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,8 @@
 
 #include "index/index.h"
 #include "prepares/board.h"
-#include "prepares/numbering.h"
 #include "prepares/files.h"
+#include "prepares/numbering.h"
 
 namespace qtb {
 
@@ -112,7 +113,7 @@ std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Positio
     case Layout::ThreeMen: {
       auto at = PiecelessIndex(wk, bk, white[0], white[0]);
       if (!at) return std::nullopt;
-      return *at / 4096 * 64 + *at % 4096 / 64;
+      return *at / kTwoMenPlacements * 64 + *at % kTwoMenPlacements / 64;
     }
     case Layout::FourMen: {
       int m3 = white[0], m4 = black;
@@ -133,8 +134,7 @@ std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Positio
     case Layout::WhitePawn:  // the other man: Black's (KPKN ...), or White's piece (KQPK ...)
       if (black < 0) black = white[0] == whitePawn ? white[1] : white[0];
       return PawnIndex(wk, bk, whitePawn, black);
-    case Layout::BlackPawn:
-      return PawnIndex(wk, bk, blackPawn, white[0]);
+    case Layout::BlackPawn: return PawnIndex(wk, bk, blackPawn, white[0]);
   }
   return std::nullopt;
 }
@@ -148,8 +148,19 @@ struct TableFolder::TableData {
 
 TableFolder::TableFolder(const std::string& folder) : folder_(folder) {
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    throw ProbeError("table folder \"" + folder + "\" does not exist");
+  if (::stat(folder.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) throw ProbeError("table folder \"" + folder + "\" does not exist");
+    throw ProbeError("cannot read the table folder \"" + folder + "\": " + std::strerror(errno));
+  }
+  if (!S_ISDIR(info.st_mode)) throw ProbeError("table folder \"" + folder + "\" does not exist");
+  // A folder that cannot be listed or entered would read as empty: say why.
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir || ::access(folder.c_str(), X_OK) != 0) {
+    const std::string reason = std::strerror(errno);
+    if (dir) ::closedir(dir);
+    throw ProbeError("cannot read the table folder \"" + folder + "\": " + reason);
+  }
+  ::closedir(dir);
   EnsurePrepared();
 }
 
@@ -185,7 +196,14 @@ const TableFolder::TableData& TableFolder::Load(const EndingInfo& ending, bool w
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
+  // A longer file is another table under this name (KQKR.FTW copied over
+  // KQK.FTW): its cells would be read at KQK's offsets.
+  struct stat info {};
+  const bool longer = ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > ending.fileSize;
   ::close(fd);
+  if (longer)
+    throw ProbeError("table file \"" + path + "\" is too long (" + std::to_string(info.st_size) + " bytes; " +
+                     ending.name + " takes " + std::to_string(ending.fileSize) + ")");
   if (got < ending.fileSize)
     throw ProbeError("table file \"" + path + "\" is too short (" + std::to_string(got) + " of " +
                      std::to_string(ending.fileSize) + " bytes)");

@@ -45,7 +45,7 @@ void WalkStored(const EndingInfo& ending, std::uint32_t firstBlock, std::uint32_
         for (int m4 = 0; m4 < 64; ++m4) {
           if (m4 == wk || m4 == bk || m4 == m3) continue;
           p.men[3] = {men.fourth, men.fourthWhite, m4};
-          visit(block * 4096 + m3 * 64 + m4, p);
+          visit(block * kTwoMenPlacements + m3 * 64 + m4, p);
         }
       }
     } else {

@@ -31,3 +31,28 @@ cc -std=c99 -Wall -Wextra -Werror "$source/tests/consumer/pkgconfig/main.c" $(pk
 got=$(LD_LIBRARY_PATH=$prefix/lib "$scratch/consumer_c" "$tables")
 [ "$got" = "KRKQ, Black to move: wdl 1 dtm 17 mate in 9" ] || { echo "pkg-config: '$got'"; exit 1; }
 echo "pkg-config (C): $got"
+
+# The static library from C alone, beside an engine's own globals named as
+# the library's helpers; and nothing but the quorvane_* interface defined
+# outright by the library.
+cmake -S "$source/tests/consumer/cmake_c" -B "$scratch/cmake_c" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$scratch/cmake_c" >/dev/null
+got=$("$scratch/cmake_c/engine" "$tables")
+[ "$got" = "KQK wdl 1 dtm 19, own globals 1 9 1" ] || { echo "C engine: '$got'"; exit 1; }
+echo "find_package from C, static: $got"
+others=$(nm -g --defined-only "$prefix/lib/libquorvane_probe.a" | awk '$2 ~ /^[TDBR]$/ && $3 !~ /^quorvane_/')
+[ -z "$others" ] || { echo "the static library defines more than its interface:"; echo "$others" | head; exit 1; }
+
+# dlclose unloads the shared library.
+cc -std=c99 -Wall -Wextra -Werror "$source/tests/consumer/dlclose/main.c" -ldl -o "$scratch/dlclose"
+got=$("$scratch/dlclose" "$prefix/lib/libquorvane_probe.so")
+[ "$got" = unloaded ] || { echo "dlclose: '$got'"; exit 1; }
+echo "dlclose: $got"
+
+# The tree as a subproject: the library only, the parent's cache untouched.
+cmake -S "$source/tests/consumer/subdir" -B "$scratch/subdir" -DQUORVANE_SOURCE="$source" >/dev/null
+grep -q '^CMAKE_BUILD_TYPE:STRING=$' "$scratch/subdir/CMakeCache.txt" || { echo "the build type was forced"; exit 1; }
+cmake --build "$scratch/subdir" -j "$(nproc)" --target engine >/dev/null
+got=$("$scratch/subdir/engine" "$tables")
+[ "$got" = "KQK wdl 1 dtm 19, own globals 1 9 1" ] || { echo "subproject: '$got'"; exit 1; }
+echo "add_subdirectory: $got"

@@ -33,13 +33,15 @@ PyObject* missingTableError = nullptr;
 
 // A FEN string, or any object with a fen() method (a chess.Board).
 Board ReadBoard(const py::object& board) {
-  std::string fen;
-  if (py::isinstance<py::str>(board))
-    fen = board.cast<std::string>();
-  else if (py::hasattr(board, "fen"))
-    fen = board.attr("fen")().cast<std::string>();
-  else
-    throw py::type_error("a board is a FEN string or an object with a fen() method");
+  py::object text = board;
+  if (!py::isinstance<py::str>(board)) {
+    if (!py::hasattr(board, "fen")) throw py::type_error("a board is a FEN string or an object with a fen() method");
+    text = board.attr("fen")();
+    if (!py::isinstance<py::str>(text))
+      throw py::type_error("fen() must return a str, not " + std::string(py::str(py::type::of(text).attr("__name__"))));
+  }
+  const std::string fen = text.cast<std::string>();
+  if (fen.find('\0') != std::string::npos) throw py::value_error("a FEN holds no NUL character");
   int men = 0;
   for (char c : fen.substr(0, fen.find(' ')))
     if (std::string_view("KQRBNPkqrbnp").find(c) != std::string_view::npos) ++men;
@@ -59,28 +61,38 @@ std::string Uci(const quorvane_root_move& m) {
   return uci;
 }
 
+// A folder name as str, bytes or any os.PathLike (pathlib.Path).
+std::string PathOf(const py::object& directory) {
+  py::object path = py::module_::import("os").attr("fsdecode")(directory);
+  return path.cast<std::string>();
+}
+
+using Handle = std::shared_ptr<quorvane_tb>;
+
+// The handle is shared by the object and every probe running with it, so
+// that close() from another thread, or from a board's fen(), frees it only
+// when the last probe has finished.
 class Tablebase {
  public:
-  explicit Tablebase(const std::string& directory) {
+  explicit Tablebase(const py::object& directory) {
+    const std::string folder = PathOf(directory);
     char error[512];
-    tb_ = quorvane_open(directory.c_str(), error, sizeof error);
-    if (!tb_) throw py::value_error(error);
+    quorvane_tb* tb = quorvane_open(folder.c_str(), error, sizeof error);
+    if (!tb) throw py::value_error(error);
+    tb_ = Handle(tb, quorvane_close);
   }
-  ~Tablebase() { close(); }
-  void close() {
-    quorvane_close(tb_);
-    tb_ = nullptr;
-  }
+  Tablebase(const Tablebase&) = delete;
+  Tablebase& operator=(const Tablebase&) = delete;
+  void close() { tb_.reset(); }
 
   quorvane_result Probe(const py::object& board) const {
-    const quorvane_tb* tb = Handle();
-    const Board b = ReadBoard(board);
+    const Board b = ReadBoard(board);  // may run Python code, and close us
+    const Handle tb = Open();
+    // A probe takes about a microsecond: releasing the GIL for it costs more
+    // than it gains, and with several threads the hand-overs of the GIL
+    // made eight threads five times slower than one.
     quorvane_result r;
-    quorvane_status s;
-    {
-      py::gil_scoped_release release;
-      s = quorvane_probe(tb, b.men, b.count, b.whiteToMove, b.castling, b.ep, &r);
-    }
+    const quorvane_status s = quorvane_probe(tb.get(), b.men, b.count, b.whiteToMove, b.castling, b.ep, &r);
     Check(s, r);
     return r;
   }
@@ -107,14 +119,15 @@ class Tablebase {
   }
 
   std::vector<std::string> best_line(const py::object& board) const {
-    const quorvane_tb* tb = Handle();
     const Board b = ReadBoard(board);
-    quorvane_root_move line[256];
+    const Handle tb = Open();
+    std::vector<quorvane_root_move> line(1024);
     int stored = 0;
     quorvane_status s;
     {
       py::gil_scoped_release release;
-      s = quorvane_best_line(tb, b.men, b.count, b.whiteToMove, b.castling, b.ep, line, 256, &stored);
+      s = quorvane_best_line(tb.get(), b.men, b.count, b.whiteToMove, b.castling, b.ep, line.data(),
+                             static_cast<int>(line.size()), &stored);
     }
     Check(s, quorvane_result{});
     std::vector<std::string> moves;
@@ -122,12 +135,13 @@ class Tablebase {
     return moves;
   }
 
-  int max_men() const { return quorvane_max_men(Handle()); }
+  int max_men() const { return quorvane_max_men(Open().get()); }
 
  private:
-  const quorvane_tb* Handle() const {
-    if (!tb_) throw py::value_error("the tablebase is closed");
-    return tb_;
+  Handle Open() const {
+    Handle tb = tb_;
+    if (!tb) throw py::value_error("the tablebase is closed");
+    return tb;
   }
   static void Check(quorvane_status s, const quorvane_result& r) {
     switch (s) {
@@ -136,10 +150,11 @@ class Tablebase {
         Missing(r.missing[0] ? std::string("no table decides the position: ") + r.missing + " not found"
                              : "no table decides the position");
       case QUORVANE_UNSUPPORTED: Missing("the tables hold no positions with castling rights");
+      case QUORVANE_CORRUPT_TABLE: throw std::runtime_error(quorvane_status_text(s));
       default: throw py::value_error(quorvane_status_text(s));
     }
   }
-  quorvane_tb* tb_ = nullptr;
+  Handle tb_;
 };
 
 }  // namespace
@@ -157,7 +172,7 @@ loses, 0 for a draw or a checkmated side to move; WDL is 1, 0 or -1.)";
   static py::exception<void> missing(m, "MissingTableError", PyExc_KeyError);
   missingTableError = missing.ptr();
   py::class_<Tablebase>(m, "Tablebase", "A folder of Quorvane tables; every table is read when it is opened.")
-      .def(py::init<const std::string&>(), py::arg("directory"))
+      .def(py::init<const py::object&>(), py::arg("directory"))
       .def("probe_dtm", &Tablebase::probe_dtm, py::arg("board"),
            "Half-moves to mate from the side to move's view; raises MissingTableError when no table decides "
            "the position, ValueError for a bad FEN or an illegal position.\n\n"
@@ -177,6 +192,7 @@ loses, 0 for a draw or a checkmated side to move; WDL is 1, 0 or -1.)";
       .def("__enter__", [](py::object self) { return self; })
       .def("__exit__", [](Tablebase& self, py::args) { self.close(); });
   m.def(
-      "open_tablebase", [](const std::string& directory) { return std::make_unique<Tablebase>(directory); },
-      py::arg("directory"), "Opens a folder of tables; raises ValueError when it cannot be read.");
+      "open_tablebase", [](const py::object& directory) { return std::make_unique<Tablebase>(directory); },
+      py::arg("directory"),
+      "Opens a folder of tables (a str or a pathlib.Path); raises ValueError when it cannot be read.");
 }

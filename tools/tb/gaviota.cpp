@@ -17,6 +17,7 @@ unsigned char GaviotaPiece(Piece p) {
     case Piece::Rook: return tb_ROOK;
     case Piece::Queen: return tb_QUEEN;
     case Piece::King: return tb_KING;
+    case Piece::None: break;
   }
   return tb_NOPIECE;
 }
@@ -40,7 +41,7 @@ bool OpenGaviota(const std::string& folder, std::string& error) {
   return true;
 }
 
-Cell GaviotaCell(const Position& position) {
+std::optional<Cell> GaviotaCell(const Position& position) {
   unsigned ws[5], bs[5];
   unsigned char wp[5], bp[5];
   int nw = 0, nb = 0;
@@ -60,7 +61,7 @@ Cell GaviotaCell(const Position& position) {
   wp[nw] = bp[nb] = tb_NOPIECE;
   unsigned info = 0, plies = 0;
   const unsigned stm = position.whiteToMove ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE;
-  if (!tb_probe_hard(stm, tb_NOSQUARE, tb_NOCASTLE, ws, bs, wp, bp, &info, &plies)) return CellEscape;
+  if (!tb_probe_hard(stm, tb_NOSQUARE, tb_NOCASTLE, ws, bs, wp, bp, &info, &plies)) return std::nullopt;
   if (info == tb_FORBID) return CellIllegal;
   if (info != tb_WMATE) return 0;
   if (position.whiteToMove) return static_cast<Cell>((plies + 1) / 2);
@@ -75,11 +76,12 @@ GaviotaComparison CompareWithGaviota(TableFolder& folder, const EndingInfo& endi
     for (int side = 0; side < 2; ++side) {
       p.whiteToMove = side == 0;
       const Cell ours = tables[side][offset];
-      const Cell theirs = GaviotaCell(p);
+      const std::optional<Cell> probed = GaviotaCell(p);
+      const Cell theirs = probed.value_or(CellIllegal);
       SideComparison& s = result.side[side];
       const bool ourIllegal = ours == CellIllegal, theirIllegal = theirs == CellIllegal;
       std::string kind;
-      if (ourIllegal != theirIllegal || theirs == CellEscape) {
+      if (!probed || ourIllegal != theirIllegal) {
         ++s.illegalVsLegal;
         kind = "illegal vs legal";
       } else if (ourIllegal) {

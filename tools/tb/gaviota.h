@@ -2,6 +2,7 @@
 // depth-to-mate tables.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,10 @@ namespace qtb {
 
 struct SideComparison {
   std::uint64_t agree = 0;
-  std::uint64_t depthDiffers = 0;   // both won, other depth
-  std::uint64_t wonVsNotWon = 0;    // one side says won, the other not
+  std::uint64_t depthDiffers = 0;  // both won, other depth
+  std::uint64_t wonVsNotWon = 0;   // one side says won, the other not
   std::uint64_t illegalVsLegal = 0;
-  std::uint64_t outOfRange = 0;     // our bytes that are no cell code (counted among the others too)
+  std::uint64_t outOfRange = 0;  // our bytes that are no cell code (counted among the others too)
   std::vector<std::string> examples;
 
   std::uint64_t Disagreements() const { return depthDiffers + wonVsNotWon + illegalVsLegal; }
@@ -29,8 +30,9 @@ struct GaviotaComparison {
 bool OpenGaviota(const std::string& folder, std::string& error);
 
 // What Gaviota says of a position, in our cell terms: a depth, CellMated
-// (Black to move, mated), 0 (not won by White) or CellIllegal.
-Cell GaviotaCell(const Position& position);
+// (Black to move, mated), 0 (not won by White) or CellIllegal; nothing when
+// its probe fails (a table missing).
+std::optional<Cell> GaviotaCell(const Position& position);
 
 GaviotaComparison CompareWithGaviota(TableFolder& folder, const EndingInfo& ending);
 

@@ -6,6 +6,7 @@
 //   check  [--tables DIR] [--threads N] [ENDING...]
 //   serve  [--tables DIR] [--bind ADDR:PORT] [--threads N]
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +18,6 @@
 
 #include "prepares/files.h"
 #include "probe/answer.h"
-#include "probe/quorvane_probe.h"
 #include "probe/tablebase.h"
 #include "tools/tb/modelcheck.h"
 #include "tools/tb/options.h"
@@ -117,32 +117,34 @@ int Line(const Options& o) {
   Position p;
   if (!ReadFen(o.args[0], p)) return 1;
   TableFolder folder(o.tables);
-  Answer here = AnswerFor(folder, p, true);
+  const Answer here = AnswerFor(folder, p, true);
   std::printf("%s, %s to move: %s\n", MaterialName(p).c_str(), p.whiteToMove ? "White" : "Black",
               DescribeAnswer(here, p.whiteToMove).c_str());
   std::fflush(stdout);
   if (here.status != Status::Ok || here.wdl == 0 || here.checkmate) return 0;
-  const std::string table = here.ending[0] ? here.ending : MaterialName(p);
+  std::vector<RootMove> line(kMaxLinePlies);
+  const BestLineResult r = LoadAndBestLine(folder, p, -1, line.data(), kMaxLinePlies);
+  if (r.status == Status::Corrupt) {
+    const Answer& claim = r.brokenAnswer;
+    const bool winnerToMove = claim.wdl > 0;
+    const std::string table = here.ending[0] ? here.ending : MaterialName(p);
+    throw ProbeError("corrupt table " + table + ": " + ToFen(r.brokenAt) + " is scored mate in " +
+                     std::to_string(claim.mateMoves) + " but its moves do not lead to a mate in " +
+                     std::to_string(winnerToMove ? claim.mateMoves - 1 : claim.mateMoves));
+  }
+  if (r.status != Status::Ok) throw ProbeError(DescribeAnswer(here, p.whiteToMove));
   std::string text;
   int number = 1;
-  for (bool first = true; !here.checkmate; first = false) {
-    LoadTablesFor(folder, p, true);
-    RootMove best[64];
-    const int n = SolveRootMoves(folder, p, -1, best, 64);
-    const Answer& after = best[0].after;
-    if (n == 0 || after.status != Status::Ok || after.wdl != -here.wdl ||
-        std::abs(after.dtmPlies) != std::abs(here.dtmPlies) - 1)
-      throw ProbeError("corrupt table " + table + ": " + ToFen(p) + " is scored mate in " +
-                       std::to_string(here.mateMoves) + " but its best move leads to " +
-                       (n == 0 ? std::string("no position") : DescribeAnswer(after, !p.whiteToMove)));
-    if (p.whiteToMove) text += std::to_string(number) + ". ";
-    else if (first) text += std::to_string(number) + "... ";
-    text += San(p, best[0].move) + " ";
+  for (int i = 0; i < r.length; ++i) {
+    if (p.whiteToMove)
+      text += std::to_string(number) + ". ";
+    else if (i == 0)
+      text += std::to_string(number) + "... ";
+    text += SanOf(p, line[i].move, line[i].enPassant) + " ";
     if (!p.whiteToMove) ++number;
-    p = Play(p, best[0].move);
-    here = after;
+    p = PlayMove(p, line[i].move, line[i].enPassant);
   }
-  text.pop_back();
+  if (!text.empty()) text.pop_back();
   std::printf("%s\n", text.c_str());
   return 0;
 }
@@ -229,12 +231,13 @@ int Verify(const Options& o) {
     GaviotaComparison c = CompareWithGaviota(folder, *e);
     for (int side = 0; side < 2; ++side) {
       const SideComparison& s = c.side[side];
-      std::printf("%-5s %s to move: %llu agree, %llu disagree (depth differs %llu, won vs not won %llu, "
-                  "illegal vs legal %llu), %llu out of range\n",
-                  e->name, side == 0 ? "White" : "Black", static_cast<unsigned long long>(s.agree),
-                  static_cast<unsigned long long>(s.Disagreements()),
-                  static_cast<unsigned long long>(s.depthDiffers), static_cast<unsigned long long>(s.wonVsNotWon),
-                  static_cast<unsigned long long>(s.illegalVsLegal), static_cast<unsigned long long>(s.outOfRange));
+      std::printf(
+          "%-5s %s to move: %llu agree, %llu disagree (depth differs %llu, won vs not won %llu, "
+          "illegal vs legal %llu), %llu out of range\n",
+          e->name, side == 0 ? "White" : "Black", static_cast<unsigned long long>(s.agree),
+          static_cast<unsigned long long>(s.Disagreements()), static_cast<unsigned long long>(s.depthDiffers),
+          static_cast<unsigned long long>(s.wonVsNotWon), static_cast<unsigned long long>(s.illegalVsLegal),
+          static_cast<unsigned long long>(s.outOfRange));
       for (const auto& x : s.examples) std::printf("      %s\n", x.c_str());
       if (s.Disagreements() != 0 || s.outOfRange != 0) ok = false;
     }
@@ -250,6 +253,8 @@ int Verify(const Options& o) {
 
 }  // namespace
 
+static int Run(const std::string& command, const Options& o);
+
 int main(int argc, char** argv) {
   KeepStandardDescriptors();
   if (argc < 2) return Usage();
@@ -257,6 +262,20 @@ int main(int argc, char** argv) {
   o.gaviota = QUORVANE_GAVIOTA_DIR;
   if (!ParseOptions(argc, argv, o)) return Usage();
   const std::string command = argv[1];
+  if (command != "serve") {
+    const int status = Run(command, o);
+    // The answer that could not be written is no answer.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "quorvane-tb: cannot write the answer to standard output: %s\n",
+                   std::strerror(errno ? errno : EIO));
+      return 1;
+    }
+    return status;
+  }
+  return Run(command, o);
+}
+
+static int Run(const std::string& command, const Options& o) {
   try {
     if (command == "probe") return Probe(o);
     if (command == "line") return Line(o);

@@ -20,7 +20,7 @@ Cell SuccessorCell(TableFolder& folder, const Position& after) {
   return cell ? *cell : Cell{0};
 }
 
-std::string Describe(Cell c) {
+std::string CellName(Cell c) {
   switch (c) {
     case 0: return "0";
     case CellCaptured: return "Captured";
@@ -40,7 +40,7 @@ Cell ExpectedCell(TableFolder& folder, const Position& position) {
   const bool white = position.whiteToMove;
   if (InCheck(position, !white)) return CellIllegal;
   MoveList moves;
-  LegalMoves(position, moves);
+  TableModelMoves(position, moves);
   const bool inCheck = InCheck(position, white);
   if (white) {
     if (moves.count == 0) return inCheck ? CellCaptured : 0;
@@ -84,9 +84,9 @@ ModelReport ModelCheck(TableFolder& folder, const EndingInfo& ending, int thread
   threads = std::max(1, threads);
   std::vector<std::thread> workers;
   auto work = [&](int t) {
-      ModelReport local;
-      std::uint32_t first = blocks * t / threads, last = blocks * (t + 1) / threads;
-      try {
+    ModelReport local;
+    std::uint32_t first = blocks * t / threads, last = blocks * (t + 1) / threads;
+    try {
       WalkStored(ending, first, last, [&](std::uint32_t offset, Position p) {
         for (int side = 0; side < 2; ++side) {
           p.whiteToMove = side == 0;
@@ -96,21 +96,21 @@ ModelReport ModelCheck(TableFolder& folder, const EndingInfo& ending, int thread
           if (ours != expected) {
             ++local.wrong;
             if (local.examples.size() < 10)
-              local.examples.push_back(ToFen(p) + ": ours " + Describe(ours) + ", expected " +
-                                       (expected == kBadSuccessor ? "no value (a successor is illegal)"
-                                                                  : Describe(expected)));
+              local.examples.push_back(
+                  ToFen(p) + ": ours " + CellName(ours) + ", expected " +
+                  (expected == kBadSuccessor ? "no value (a successor is illegal)" : CellName(expected)));
           }
         }
       });
-      } catch (const ProbeError& error) {
-        ++local.wrong;
-        local.examples.insert(local.examples.begin(), error.what());
-      }
-      std::lock_guard lock(mutex);
-      total.checked += local.checked;
-      total.wrong += local.wrong;
-      for (auto& e : local.examples)
-        if (total.examples.size() < 10) total.examples.push_back(e);
+    } catch (const ProbeError& error) {
+      ++local.wrong;
+      local.examples.insert(local.examples.begin(), error.what());
+    }
+    std::lock_guard lock(mutex);
+    total.checked += local.checked;
+    total.wrong += local.wrong;
+    for (auto& e : local.examples)
+      if (total.examples.size() < 10) total.examples.push_back(e);
   };
   std::string failed;
   for (int t = 0; t < threads && failed.empty(); ++t) {

@@ -13,7 +13,7 @@ namespace qtb {
 struct ModelReport {
   std::uint64_t checked = 0;
   std::uint64_t wrong = 0;
-  std::uint64_t outOfRange[2] = {};  // bytes of the FTW and FTB that are no cell code
+  std::uint64_t outOfRange[2] = {};   // bytes of the FTW and FTB that are no cell code
   std::vector<std::string> examples;  // "FEN: ours X, expected Y"
 };
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "prepares/cells.h"
+#include "prepares/text.h"
 #include "probe/answer.h"
 #include "probe/walk.h"
 
@@ -41,7 +42,7 @@ void CountUnderpromotionOnly(TableFolder& folder, const Position& p, SideStats& 
     if (a.status != Status::Ok || a.wdl != -1) continue;  // the move does not win
     wins = true;
     const Piece made = moves[i].move.promotion;
-    if (made == Piece::King || made == Piece::Queen) onlyUnder = false;
+    if (made == Piece::None || made == Piece::Queen) onlyUnder = false;
   }
   if (!wins || !onlyUnder) return;
   if (st.underpromotionOnly++ == 0) st.underpromotionExample = ToFen(p);
@@ -108,14 +109,6 @@ EndingStats CollectStats(TableFolder& folder, const EndingInfo& ending) {
 
 namespace {
 
-std::string Number(std::uint64_t n) {
-  std::string digits = std::to_string(n), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
 
 // A round step for about `ticks` grid lines up to `top`.
 std::uint64_t NiceStep(std::uint64_t top, int ticks) {
@@ -140,7 +133,9 @@ std::string StatsChart(const EndingStats& s) {
   const double width = 860, height = 420, left = 90, right = 20, topMargin = 50, bottom = 60;
   const double plotW = width - left - right, plotH = height - topMargin - bottom;
   const double slot = plotW / (maxDepth + 1);
-  auto y = [&](std::uint64_t v) { return topMargin + plotH - plotH * static_cast<double>(v) / static_cast<double>(top); };
+  auto y = [&](std::uint64_t v) {
+    return topMargin + plotH - plotH * static_cast<double>(v) / static_cast<double>(top);
+  };
   std::ostringstream svg;
   svg.setf(std::ios::fixed);
   svg.precision(1);
@@ -152,7 +147,7 @@ std::string StatsChart(const EndingStats& s) {
   for (std::uint64_t v = 0; v <= top; v += step) {
     svg << "<line x1=\"" << left << "\" x2=\"" << width - right << "\" y1=\"" << y(v) << "\" y2=\"" << y(v)
         << "\" stroke=\"#ddd\"/>\n";
-    svg << "<text x=\"" << left - 6 << "\" y=\"" << y(v) + 4 << "\" text-anchor=\"end\">" << Number(v) << "</text>\n";
+    svg << "<text x=\"" << left - 6 << "\" y=\"" << y(v) + 4 << "\" text-anchor=\"end\">" << GroupedDigits(v) << "</text>\n";
   }
   const char* colours[2] = {"#3b6fb6", "#e08a2c"};
   for (int d = 0; d <= maxDepth; ++d) {
@@ -161,10 +156,9 @@ std::string StatsChart(const EndingStats& s) {
       const std::uint64_t c = s.side[side].atDepth[d];
       if (!c) continue;
       const double bar = slot * 0.4;
-      svg << "<rect x=\"" << x + slot * 0.1 + side * bar << "\" y=\"" << y(c) << "\" width=\"" << bar
-          << "\" height=\"" << topMargin + plotH - y(c) << "\" fill=\"" << colours[side] << "\"><title>"
-          << (side ? "Black" : "White") << " to move, " << (d ? "mate in " + std::to_string(d) : "mated") << ": "
-          << Number(c) << "</title></rect>\n";
+      svg << "<rect x=\"" << x + slot * 0.1 + side * bar << "\" y=\"" << y(c) << "\" width=\"" << bar << "\" height=\""
+          << topMargin + plotH - y(c) << "\" fill=\"" << colours[side] << "\"><title>" << (side ? "Black" : "White")
+          << " to move, " << (d ? "mate in " + std::to_string(d) : "mated") << ": " << GroupedDigits(c) << "</title></rect>\n";
     }
     const int labelEvery = maxDepth > 40 ? 5 : maxDepth > 20 ? 2 : 1;
     if (d % labelEvery == 0)
@@ -184,7 +178,7 @@ std::string StatsChart(const EndingStats& s) {
     svg << "<rect x=\"" << lx << "\" y=\"" << ly - 10 << "\" width=\"12\" height=\"12\" fill=\"" << colours[side]
         << "\"/>\n";
     svg << "<text x=\"" << lx + 18 << "\" y=\"" << ly << "\">" << (side ? "Black" : "White") << " to move ("
-        << Number(s.side[side].wins) << " won)</text>\n";
+        << GroupedDigits(s.side[side].wins) << " won)</text>\n";
   }
   svg << "</svg>\n";
   return svg.str();
@@ -200,8 +194,8 @@ std::string StatsOverview(const std::vector<EndingStats>& all) {
   for (const EndingStats& s : all)
     for (int side = 0; side < 2; ++side) {
       const SideStats& st = s.side[side];
-      html << "<tr><td>" << s.ending << "</td><td>" << (side ? "Black" : "White") << "</td><td>" << Number(st.positions)
-           << "</td><td>" << Number(st.wins) << "</td><td>" << Number(st.notWon) << "</td><td>" << st.longest
+      html << "<tr><td>" << s.ending << "</td><td>" << (side ? "Black" : "White") << "</td><td>" << GroupedDigits(st.positions)
+           << "</td><td>" << GroupedDigits(st.wins) << "</td><td>" << GroupedDigits(st.notWon) << "</td><td>" << st.longest
            << "</td><td><a href=\"" << s.ending << ".svg\">" << s.ending << ".svg</a></td></tr>\n";
     }
   html << "</table>\n";

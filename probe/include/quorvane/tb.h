@@ -46,8 +46,13 @@ typedef enum quorvane_status {
   QUORVANE_UNSUPPORTED = 3,   /* castling rights */
   QUORVANE_INVALID = 4,       /* not a position: a square off the board, an unknown piece, a king
                                  missing or doubled, more than four men, a null pointer */
-  QUORVANE_BUFFER_TOO_SMALL = 5
+  QUORVANE_BUFFER_TOO_SMALL = 5,
+  QUORVANE_CORRUPT_TABLE = 6 /* a table disagrees with itself: a position of the best line has no
+                                move that keeps the mate it is scored */
 } quorvane_status;
+
+/* Room for every legal move of a position (root moves), with en passant. */
+#define QUORVANE_MAX_MOVES 130
 
 typedef struct quorvane_man {
   char piece; /* 'K', 'Q', 'R', 'B', 'N' or 'P' */
@@ -56,17 +61,17 @@ typedef struct quorvane_man {
 } quorvane_man;
 
 typedef struct quorvane_result {
-  int wdl;       /* for the side to move: 1 win, 0 draw, -1 loss */
-  int dtm;       /* half-moves to mate: positive when the side to move wins, negative when it
-                    loses, 0 for a draw or a side to move that is checkmated */
-  int mate_in;   /* moves of the winning side to mate, its mating move included; 0 without a win */
-  int checkmate; /* the side to move is checkmated (wdl -1, dtm 0) */
-  int stalemate; /* the side to move is stalemated (a draw) */
+  int wdl;                   /* for the side to move: 1 win, 0 draw, -1 loss */
+  int dtm;                   /* half-moves to mate: positive when the side to move wins, negative when it
+                                loses, 0 for a draw or a side to move that is checkmated */
+  int mate_in;               /* moves of the winning side to mate, its mating move included; 0 without a win */
+  int checkmate;             /* the side to move is checkmated (wdl -1, dtm 0) */
+  int stalemate;             /* the side to move is stalemated (a draw) */
   int insufficient_material; /* KK, KBK, KNK in either colouring: a draw */
-  char ending[8];  /* our table of the material as it stands, White first, e.g. "KQKR"; "" for none */
-  char missing[8]; /* QUORVANE_MISSING_TABLE: the ending whose table would decide it */
-  int white_unknown; /* QUORVANE_MISSING_TABLE: whether White's chances are unknown; when only */
-  int black_unknown; /* one side's are, the other side is known not to win */
+  char ending[8];            /* our table of the material as it stands, White first, e.g. "KQKR"; "" for none */
+  char missing[8];           /* QUORVANE_MISSING_TABLE: the ending whose table would decide it */
+  int white_unknown;         /* QUORVANE_MISSING_TABLE: whether White's chances are unknown; when only */
+  int black_unknown;         /* one side's are, the other side is known not to win */
 } quorvane_result;
 
 typedef struct quorvane_root_move {
@@ -101,8 +106,12 @@ QUORVANE_API quorvane_status quorvane_probe(const quorvane_tb* tb, const quorvan
 
 /* Every legal move of the position with the result after it, best first for
  * the side to move (the quickest mate, draws, undecided moves, the longest
- * loss). Stores at most `capacity` moves (64 always suffice) and their number
- * in `*stored`; QUORVANE_BUFFER_TOO_SMALL when some did not fit. */
+ * loss). Every promotion is listed, each valued from the table it leads to
+ * (QUORVANE_MISSING_TABLE in its status where that table is absent); a double
+ * step that an enemy pawn can take en passant is valued with that capture.
+ * Stores at most `capacity` moves (QUORVANE_MAX_MOVES always suffice, and 64
+ * for four men) and their number in `*stored`; QUORVANE_BUFFER_TOO_SMALL when
+ * some did not fit. */
 QUORVANE_API quorvane_status quorvane_probe_root(const quorvane_tb* tb, const quorvane_man* men, int count,
                                                  int white_to_move, unsigned castling, int ep_square,
                                                  quorvane_root_move* moves, int capacity, int* stored);
@@ -111,7 +120,9 @@ QUORVANE_API quorvane_status quorvane_probe_root(const quorvane_tb* tb, const qu
  * longest resistance, as root moves (each with the result after it), up to
  * the mate. Empty for a position that is a draw or already over. Stores at
  * most `capacity` moves (QUORVANE_BUFFER_TOO_SMALL when the line is longer;
- * no line is longer than 245 plies); the status of the position otherwise. */
+ * no line is longer than 245 plies); QUORVANE_CORRUPT_TABLE, with the moves
+ * up to the faulty position stored, when a table disagrees with itself; the
+ * status of the position otherwise. */
 QUORVANE_API quorvane_status quorvane_best_line(const quorvane_tb* tb, const quorvane_man* men, int count,
                                                 int white_to_move, unsigned castling, int ep_square,
                                                 quorvane_root_move* line, int capacity, int* stored);
@@ -120,9 +131,8 @@ QUORVANE_API quorvane_status quorvane_best_line(const quorvane_tb* tb, const quo
  * counters are optional) into men, side, castling bits (K=1, Q=2, k=4, q=8)
  * and en-passant square. At most four men. Returns QUORVANE_OK or
  * QUORVANE_INVALID with a message in `error`. */
-QUORVANE_API quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* count,
-                                                int* white_to_move, unsigned* castling, int* ep_square,
-                                                char* error, size_t error_size);
+QUORVANE_API quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* count, int* white_to_move,
+                                                unsigned* castling, int* ep_square, char* error, size_t error_size);
 
 /* A status in words: "ok", "illegal position", ... */
 QUORVANE_API const char* quorvane_status_text(quorvane_status status);

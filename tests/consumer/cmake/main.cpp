@@ -1,6 +1,5 @@
 // consumer TABLES: probes a KQK win and prints its result and best move.
 #include <cstdio>
-
 #include <quorvane/tb.hpp>
 
 int main(int argc, char** argv) {

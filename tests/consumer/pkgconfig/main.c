@@ -1,8 +1,7 @@
 /* consumer TABLES: a C program built with pkg-config; probes KRKQ with Black
  * to move, which Black wins. */
-#include <stdio.h>
-
 #include <quorvane/tb.h>
+#include <stdio.h>
 
 int main(int argc, char** argv) {
   char error[256];
