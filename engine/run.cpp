@@ -1,0 +1,173 @@
+#include "engine/run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "engine/solver.h"
+#include "engine/tablefile.h"
+#include "prepares/files.h"
+#include "prepares/text.h"
+
+namespace engine {
+
+namespace {
+
+// The multisets of `count` pieces of Q R B N, strongest first.
+void Multisets(int count, int from, std::vector<Kind>& now, std::vector<std::vector<Kind>>& out) {
+  if (count == 0) {
+    out.push_back(now);
+    return;
+  }
+  for (int k = from; k <= static_cast<int>(Kind::Knight); ++k) {
+    now.push_back(static_cast<Kind>(k));
+    Multisets(count - 1, k, now, out);
+    now.pop_back();
+  }
+}
+
+
+}  // namespace
+
+std::vector<Material> MaterialsUpTo(int men) {
+  std::vector<Material> list;
+  std::set<std::string> seen;
+  for (int n = 3; n <= men; ++n)
+    for (int whiteCount = n - 2; whiteCount >= 0; --whiteCount) {
+      std::vector<std::vector<Kind>> whites, blacks;
+      std::vector<Kind> now;
+      Multisets(whiteCount, 1, now, whites);
+      Multisets(n - 2 - whiteCount, 1, now, blacks);
+      for (const auto& w : whites)
+        for (const auto& b : blacks) {
+          std::string name = "K";
+          for (Kind k : w) name += Letter(k);
+          name += 'K';
+          for (Kind k : b) name += Letter(k);
+          std::string error;
+          Material m = *Material::Parse(name, error);
+          if (!m.Canonical()) continue;
+          if (seen.insert(m.Name()).second) list.push_back(m);
+        }
+    }
+  return list;
+}
+
+std::string FenOf(const Material& m, std::uint64_t index, bool whiteToMove) {
+  int sq[kMaxMen];
+  SquaresOf(index, m.Men(), sq);
+  char board[64] = {};
+  for (int i = 0; i < m.Men(); ++i) {
+    const char letter = Letter(m.kinds[i]);
+    board[sq[i]] = m.white[i] ? letter : static_cast<char>(letter - 'A' + 'a');
+  }
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const char c = board[rank * 8 + file];
+      if (!c) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += static_cast<char>('0' + empty);
+      empty = 0;
+      fen += c;
+    }
+    if (empty) fen += static_cast<char>('0' + empty);
+    if (rank) fen += '/';
+  }
+  return fen + (whiteToMove ? " w - - 0 1" : " b - - 0 1");
+}
+
+int RunMaterials(const std::vector<Material>& materials, int threads) {
+  std::FILE* log = std::fopen("quorvane.log", "a");
+  auto say = [&](const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    if (log) {
+      std::fputs((line + "\n").c_str(), log);
+      std::fflush(log);
+    }
+  };
+  const auto start = std::chrono::steady_clock::now();
+  Builder builder;
+  builder.threads = threads;
+  std::string failure;
+  // A material whose file is in the folder is read, not built.
+  builder.load = [&](const Material& m, Table& into) {
+    const std::string path = FileName(m);
+    if (!std::filesystem::exists(path)) return false;
+    std::string error;
+    auto read = ReadTable(path, m, error);
+    if (!read) throw TableFileError("Error: cannot read \"" + path + "\": " + error);
+    into = std::move(*read);
+    say("Read " + m.Name() + " from " + path);
+    return true;
+  };
+  // The materials this run will build: the named ones and those their
+  // captures lead to, less the ones whose files are present.
+  std::set<std::string> planned;
+  int toBuild = 0;
+  std::function<void(const Material&)> plan = [&](const Material& asked) {
+    const Material m = asked.Canonical() ? asked : asked.Swapped();
+    if (!planned.insert(m.Name()).second || std::filesystem::exists(FileName(m))) return;
+    for (int i = 2; i < m.Men(); ++i) plan(m.Without(i));
+    ++toBuild;
+  };
+  for (const Material& m : materials) plan(m);
+  int done = 0, started = 0;
+  builder.onStart = [&](const std::string& name) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "Building %s (material %d of %d, %.1f s elapsed)...", name.c_str(), ++started,
+                  toBuild, elapsed);
+    say(line);
+  };
+  try {
+    for (std::size_t n = 0; n < materials.size(); ++n) {
+      const std::size_t before = builder.Reports().size();
+      builder.Build(materials[n]);
+      for (std::size_t r = before; r < builder.Reports().size(); ++r) {
+        const BuildReport& report = builder.Reports()[r];
+        ++done;
+        std::string error;
+        const Material m = *Material::Parse(report.name, error);
+        WriteTable(builder.TableOf(m), report, FileName(m));
+        // Nothing is built from a table of five men: its memory goes.
+        if (m.Men() == kMaxMen) builder.Release(m);
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "%s: %.2f s, %s positions; White to move: %s won, %s lost, %s drawn; Black to move: %s won, "
+                      "%s lost, %s drawn",
+                      report.name.c_str(), report.seconds, GroupedDigits(report.positions).c_str(),
+                      GroupedDigits(report.wins[0]).c_str(), GroupedDigits(report.losses[0]).c_str(),
+                      GroupedDigits(report.draws[0]).c_str(), GroupedDigits(report.wins[1]).c_str(),
+                      GroupedDigits(report.losses[1]).c_str(), GroupedDigits(report.draws[1]).c_str());
+        say(line);
+        for (int side = 0; side < 2; ++side)
+          if (report.longest[side])
+            say("  longest mate, " + std::string(side ? "Black" : "White") + " to move: " +
+                std::to_string(report.longest[side]) + " moves (" + FenOf(m, report.longestAt[side], side == 0) +
+                ")");
+      }
+    }
+  } catch (const TableFileError& e) {
+    failure = e.what();
+  }
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!failure.empty()) {
+    say(failure);
+    say("Run stopped.");
+  } else {
+    char line[96];
+    std::snprintf(line, sizeof line, "%d materials built in %.2f s", done, total);
+    say(line);
+  }
+  if (log) std::fclose(log);
+  return failure.empty() ? 0 : 1;
+}
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+// The retrograde engine for any material without pawns: both sides' depth
+// to mate in one table, built from the material's name.
+//
+//   engine::Builder builder;
+//   const engine::Table& t = builder.Build(*engine::Material::Parse("KQKR", error));
+//   // t.cells[0][index]: White to move, t.cells[1][index]: Black to move
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/material.h"
+
+namespace engine {
+
+// The value of a position for the side to move, one byte:
+//   0         a draw (while solving: not decided yet)
+//   1..127    the side to move mates in that many of its moves
+//   128 + n   the side to move is mated in n moves of the other side
+//             (128: it is checkmated)
+//   255       the position cannot arise
+using Value = std::uint8_t;
+inline constexpr Value kDraw = 0;
+inline constexpr Value kMaxWin = 127;
+inline constexpr Value kLost = 128;
+inline constexpr Value kIllegal = 255;
+inline constexpr bool IsWin(Value v) { return v >= 1 && v <= kMaxWin; }
+inline constexpr bool IsLoss(Value v) { return v >= kLost && v != kIllegal; }
+
+// Positions are numbered with the White king folded into the triangle
+// a1-d1-d4 by the board's eight symmetries (10 squares), then each other man
+// on 64 squares, in the material's order: 10 x 64^(men-1) numbers.
+std::uint64_t IndexCount(int men);
+// The number of a placement (squares a1 = 0 ... h8 = 63, in the material's
+// order), folded by the symmetry that brings the White king into the triangle.
+std::uint64_t IndexOf(const int* squares, int men);
+// The placement a number stands for (the White king in the triangle).
+void SquaresOf(std::uint64_t index, int men, int* squares);
+
+struct Table {
+  Material material;
+  std::vector<Value> cells[2];  // by the side to move: [0] White, [1] Black
+};
+
+// What a build counts, for the log.
+struct BuildReport {
+  std::string name;
+  double seconds = 0;
+  std::uint64_t positions = 0;  // legal positions, both sides to move
+  std::uint64_t wins[2] = {};   // by the side to move
+  std::uint64_t losses[2] = {};
+  std::uint64_t draws[2] = {};
+  int longest[2] = {};          // the longest win in moves, by the side to move
+  std::uint64_t longestAt[2] = {};
+};
+
+class Builder {
+ public:
+  // Builds the material (in the colouring it is stored in) and first every
+  // material a capture leads to; all stay in memory. Returns the table.
+  const Table& Build(const Material& material);
+  // The value for the side to move of a placement of `material` (either
+  // colouring), squares in the material's order. Build it first.
+  Value ValueOf(const Material& material, const int* squares, bool whiteToMove) const;
+  // The table of a material built or read (either colouring's name).
+  const Table& TableOf(const Material& material) const;
+  // Lets a table go (no capture leads into a material of the most men).
+  void Release(const Material& material);
+  // One report for each material solved (not for those read).
+  const std::vector<BuildReport>& Reports() const { return reports_; }
+  // Threads a build runs on; the tables are the same for any number.
+  int threads = 1;
+  // Told each material as its build starts ("KQKR").
+  std::function<void(const std::string&)> onStart;
+  // Asked first for each material (stored colouring): true when it filled
+  // the table from elsewhere (a file), so that it is not solved.
+  std::function<bool(const Material&, Table&)> load;
+
+ private:
+  void Solve(Table& table);
+  std::map<std::string, std::unique_ptr<Table>> tables_;
+  std::vector<BuildReport> reports_;
+};
+
+}  // namespace engine

@@ -1,0 +1,137 @@
+#include "engine/tablefile.h"
+
+#include <zstd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <vector>
+
+#include "prepares/files.h"
+
+namespace engine {
+
+namespace {
+
+// The header, little-endian, 128 bytes.
+struct Header {
+  char magic[8];
+  std::uint32_t version;
+  std::uint32_t men;
+  char material[8];           // "KQRKR", NUL-padded
+  std::uint32_t numbering;    // 1: the White king in a1-d1-d4, the diagonal folded, 64 squares a man
+  std::uint32_t blockCells;   // positions a block
+  std::uint64_t positions;    // numbers a side (10 x 64^(men-1))
+  std::uint64_t blocks;       // blocks a side
+  std::uint64_t wins[2], losses[2], draws[2];  // by the side to move
+  std::uint64_t checksum;     // FNV-1a of the cells, White's then Black's
+  std::uint8_t reserved[24];
+};
+static_assert(sizeof(Header) == 128, "the header is 128 bytes");
+
+std::uint64_t Checksum(const Table& t) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const auto& side : t.cells)
+    for (Value v : side) h = (h ^ v) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+std::string FileName(const Material& material) { return material.Name() + ".qtb"; }
+
+void WriteTable(const Table& table, const BuildReport& report, const std::string& path) {
+  Header h{};
+  std::memcpy(h.magic, kFileMagic, sizeof h.magic);
+  h.version = kFormatVersion;
+  h.men = static_cast<std::uint32_t>(table.material.Men());
+  const std::string name = table.material.Name();
+  std::memcpy(h.material, name.data(), name.size());
+  h.numbering = 1;
+  h.blockCells = kBlockCells;
+  h.positions = table.cells[0].size();
+  h.blocks = (h.positions + kBlockCells - 1) / kBlockCells;
+  for (int s = 0; s < 2; ++s) {
+    h.wins[s] = report.wins[s];
+    h.losses[s] = report.losses[s];
+    h.draws[s] = report.draws[s];
+  }
+  h.checksum = Checksum(table);
+  // Offsets of the 2 x blocks compressed blocks and of their end.
+  std::vector<std::uint64_t> offsets;
+  std::vector<std::uint8_t> body;
+  const std::uint64_t start = sizeof h + (2 * h.blocks + 1) * sizeof(std::uint64_t);
+  std::vector<std::uint8_t> scratch(ZSTD_compressBound(kBlockCells));
+  for (const auto& side : table.cells)
+    for (std::uint64_t b = 0; b < h.blocks; ++b) {
+      const std::size_t first = b * kBlockCells, n = std::min<std::size_t>(kBlockCells, side.size() - first);
+      const std::size_t size = ZSTD_compress(scratch.data(), scratch.size(), side.data() + first, n, 3);
+      if (ZSTD_isError(size)) throw TableFileError("Error: cannot compress \"" + path + "\": " + ZSTD_getErrorName(size));
+      offsets.push_back(start + body.size());
+      body.insert(body.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(size));
+    }
+  offsets.push_back(start + body.size());
+  WriteTableFile(path, {std::span(reinterpret_cast<const std::uint8_t*>(&h), sizeof h),
+                        std::span(reinterpret_cast<const std::uint8_t*>(offsets.data()),
+                                  offsets.size() * sizeof(std::uint64_t)),
+                        std::span(body.data(), body.size())});
+}
+
+std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open \"" + path + "\"";
+    return std::nullopt;
+  }
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Header h{};
+  if (bytes.size() < sizeof h) {
+    error = "\"" + path + "\" is too short for a header";
+    return std::nullopt;
+  }
+  std::memcpy(&h, bytes.data(), sizeof h);
+  const std::string name = expected.Name();
+  if (std::memcmp(h.magic, kFileMagic, sizeof h.magic) != 0) {
+    error = "\"" + path + "\" is not a Quorvane table";
+    return std::nullopt;
+  }
+  if (h.version != kFormatVersion) {
+    error = "\"" + path + "\" has format version " + std::to_string(h.version);
+    return std::nullopt;
+  }
+  if (std::string(h.material, strnlen(h.material, sizeof h.material)) != name || h.numbering != 1 ||
+      h.blockCells != kBlockCells || h.positions != IndexCount(expected.Men()) ||
+      h.blocks != (h.positions + kBlockCells - 1) / kBlockCells) {
+    error = "\"" + path + "\" holds another material or numbering, not " + name;
+    return std::nullopt;
+  }
+  const std::uint64_t indexEnd = sizeof h + (2 * h.blocks + 1) * sizeof(std::uint64_t);
+  if (bytes.size() < indexEnd) {
+    error = "\"" + path + "\" is too short for its block index";
+    return std::nullopt;
+  }
+  std::vector<std::uint64_t> offsets(2 * h.blocks + 1);
+  std::memcpy(offsets.data(), bytes.data() + sizeof h, offsets.size() * sizeof(std::uint64_t));
+  Table t;
+  t.material = expected;
+  for (int s = 0; s < 2; ++s) {
+    t.cells[s].resize(h.positions);
+    for (std::uint64_t b = 0; b < h.blocks; ++b) {
+      const std::uint64_t at = offsets[s * h.blocks + b], end = offsets[s * h.blocks + b + 1];
+      const std::size_t first = b * kBlockCells, n = std::min<std::size_t>(kBlockCells, h.positions - first);
+      if (at < indexEnd || end < at || end > bytes.size() ||
+          ZSTD_decompress(t.cells[s].data() + first, n, bytes.data() + at, end - at) != n) {
+        error = "\"" + path + "\" is corrupt: block " + std::to_string(b) + " of side " + std::to_string(s);
+        return std::nullopt;
+      }
+    }
+  }
+  if (Checksum(t) != h.checksum) {
+    error = "\"" + path + "\" is corrupt: its checksum does not match its cells";
+    return std::nullopt;
+  }
+  return t;
+}
+
+}  // namespace engine

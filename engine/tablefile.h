@@ -1,0 +1,29 @@
+// The file of a material built by the engine, NAME.qtb (docs/formats.md):
+// a header, a block index, and the cells of both sides in blocks of 65,536
+// positions, each compressed on its own with zstd.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/solver.h"
+
+namespace engine {
+
+inline constexpr char kFileMagic[8] = {'Q', 'O', 'R', 'V', 'T', 'B', '\r', '\n'};
+inline constexpr std::uint32_t kFormatVersion = 1;
+inline constexpr std::uint32_t kBlockCells = 1 << 16;
+
+// "KQRKR.qtb".
+std::string FileName(const Material& material);
+
+// Writes the table as `path` (through `path`.part, renamed when complete).
+// Throws TableFileError naming the file and the reason.
+void WriteTable(const Table& table, const BuildReport& report, const std::string& path);
+
+// Reads a whole table back, every block decompressed and the checksum of
+// the cells compared. Nothing, with the reason in `error`, for a file that
+// is short, corrupt, of another format version or of another material.
+std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error);
+
+}  // namespace engine

@@ -1,0 +1,140 @@
+// The engine for any material: names read as materials, the numbering, a
+// small build against the published longest mates, and its files read back
+// and refused when corrupt.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/run.h"
+#include "engine/solver.h"
+#include "engine/tablefile.h"
+#include "tests/files.h"
+#include "prepares/numbering.h"
+#include "tests/support.h"
+
+namespace {
+
+using namespace engine;
+
+TEST(EngineMaterial, NamesAreReadOrRefusedWithTheReason) {
+  struct {
+    const char* name;
+    const char* stored;  // the material read, "" when refused
+    const char* reason;
+    bool canonical = false;
+  } cases[] = {
+      {"KQRKR", "KQRKR", "", true},      {"KRQKR", "KQRKR", "", true},  // pieces in Q R B N order
+      {"KRKQ", "KRKQ", "", false},       {"KBNKN", "KBNKN", "", true},  {"KNKBN", "KNKBN", "", false},
+      {"KK", "KK", "", true},            {"KXK", "", "unknown piece 'X'"},
+      {"KQKQRBN", "", "more than five men"}, {"KKK", "", "exactly two kings"}, {"QK", "", "king first"},
+      {"KPK", "", "pawns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const auto m = Material::Parse(c.name, error);
+    if (!*c.stored) {
+      EXPECT_FALSE(m);
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->Name(), c.stored);
+    EXPECT_EQ(m->Canonical(), c.canonical);
+    EXPECT_EQ(m->Swapped().Swapped().Name(), m->Name());
+  }
+  // --men: 4 of three men, 20 of four, 60 of five (20 of three pieces against
+  // the bare king, 40 of two against one).
+  EXPECT_EQ(MaterialsUpTo(3).size(), 4u);
+  EXPECT_EQ(MaterialsUpTo(4).size(), 24u);
+  EXPECT_EQ(MaterialsUpTo(5).size(), 84u);
+  for (const Material& m : MaterialsUpTo(5)) EXPECT_TRUE(m.Canonical()) << m.Name();
+}
+
+TEST(EngineNumbering, FoldsEverySymmetryToOneNumber) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 20000; ++trial) {
+    int sq[4];
+    for (int& s : sq) s = static_cast<int>(rng() % 64);
+    const std::uint64_t at = IndexOf(sq, 4);
+    ASSERT_LT(at, IndexCount(4));
+    int back[4];
+    SquaresOf(at, 4, back);
+    EXPECT_EQ(IndexOf(back, 4), at) << "a number decodes to a placement of its own";
+    for (int kind = 0; kind < 8; ++kind) {
+      int image[4];
+      for (int i = 0; i < 4; ++i) image[i] = SquareImage[kind][sq[i]];
+      EXPECT_EQ(IndexOf(image, 4), at) << "symmetry " << kind;
+    }
+  }
+}
+
+// Small builds against the published figures: the longest mates of KQK and
+// KRK, both sides in one table, and the file read back.
+TEST(EngineBuild, KnownLongestMatesAndTheFileReadBack) {
+  ScratchFolder folder;
+  Builder builder;
+  std::string error;
+  struct {
+    const char* name;
+    int longestWhite, longestBlack;
+  } cases[] = {{"KQK", 10, 0}, {"KRK", 16, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Material m = *Material::Parse(c.name, error);
+    const Table& t = builder.Build(m);
+    const BuildReport& r = builder.Reports().back();
+    EXPECT_EQ(r.name, c.name);
+    EXPECT_EQ(r.longest[0], c.longestWhite);
+    EXPECT_EQ(r.longest[1], c.longestBlack);
+    WriteTable(t, r, FileName(m));
+    const auto back = ReadTable(FileName(m), m, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->cells[0], t.cells[0]);
+    EXPECT_EQ(back->cells[1], t.cells[1]);
+  }
+  // Ka1 Qb2 against Kf5: White mates in 10; with Black to move and the
+  // colours swapped (KKQ read through KQK) the same.
+  const Material kqk = *Material::Parse("KQK", error), kkq = *Material::Parse("KKQ", error);
+  const int white[3] = {0, 37, 9}, swapped[3] = {37, 0, 9};
+  EXPECT_EQ(builder.ValueOf(kqk, white, true), 10);
+  EXPECT_EQ(builder.ValueOf(kkq, swapped, false), 10);
+  // Kb6 Qb7 against Ka8, Black to move: checkmated.
+  const int mate[3] = {41, 56, 49};
+  EXPECT_EQ(builder.ValueOf(kqk, mate, false), kLost);
+  EXPECT_EQ(builder.ValueOf(kqk, mate, true), kIllegal);
+}
+
+TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {
+  ScratchFolder folder;
+  Builder builder;
+  std::string error;
+  const Material kqk = *Material::Parse("KQK", error), krk = *Material::Parse("KRK", error);
+  const Table& built = builder.Build(kqk);
+  WriteTable(built, builder.Reports().back(), "KQK.qtb");
+  const std::string good = ReadText("KQK.qtb");
+  std::string noMagic = good, changed = good;
+  noMagic[0] = 'X';
+  for (std::size_t i = good.size() - 40; i < good.size(); ++i) changed[i] = '\x55';
+  struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"short", good.substr(0, 100), "too short"},
+      {"no magic", noMagic, "not a Quorvane table"},
+      {"a cell changed", changed, "corrupt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText("bad.qtb", c.bytes);
+    EXPECT_FALSE(ReadTable("bad.qtb", kqk, error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  EXPECT_FALSE(ReadTable("KQK.qtb", krk, error)) << "the file of another material";
+  EXPECT_NE(error.find("another material"), std::string::npos) << error;
+}
+
+}  // namespace
