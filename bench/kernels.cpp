@@ -13,7 +13,7 @@
 #include "movegen/fastsets.h"
 #include "movegen/mailbox_oracle.h"
 #include "prepares/board.h"
-#include "probe/quorvane_probe.h"
+#include "probe/answer.h"
 
 namespace {
 
@@ -38,8 +38,7 @@ void BM_QueenSetBitboard(benchmark::State& state) {
   Prepare();
   int i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        fast::Attacks<Man::Queen>((i * 13) & 63, BitMask[i & 63] | BitMask[(i * 7) & 63]));
+    benchmark::DoNotOptimize(fast::Attacks<PieceKind::Queen>((i * 13) & 63, BitMask[i & 63] | BitMask[(i * 7) & 63]));
     ++i;
   }
 }
@@ -58,7 +57,7 @@ void BM_QueenSetRandom(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const auto& [from, stops] = cases[i++ & 4095];
-    benchmark::DoNotOptimize(fast::Attacks<Man::Queen>(from, stops));
+    benchmark::DoNotOptimize(fast::Attacks<PieceKind::Queen>(from, stops));
   }
 }
 BENCHMARK(BM_QueenSetRandom);
@@ -109,7 +108,7 @@ void Quietly(F&& work) {
   stdout = real;
 }
 
-using KqkrCycle = RetrogradeCycle<OnePieceRules<Man::Queen, Man::Rook>>;
+using KqkrCycle = RetrogradeCycle<OnePieceRules<PieceKind::Queen, PieceKind::Rook>>;
 
 // Puts back KQKR as its setup pass left it (built once, shared by the benchmarks).
 void RestoreKqkrSetup() {
@@ -157,15 +156,15 @@ void BM_KqkrBlackPass(benchmark::State& state) {
 }
 BENCHMARK(BM_KqkrBlackPass)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One probe through the API after opening (QUORVANE_TABLES names a folder
-// of our tables): random legal KQKR positions, the table already mapped.
+// One probe through the library after opening (QUORVANE_TABLES names a
+// folder of our tables): random legal KQKR positions, the tables read.
 void BM_ProbeKqkr(benchmark::State& state) {
   const char* folder = std::getenv("QUORVANE_TABLES");
   if (!folder) {
     state.SkipWithError("set QUORVANE_TABLES to a folder of tables");
     return;
   }
-  qtb::Tablebase tb(folder);
+  qtb::TableFolder tb(folder);
   std::vector<qtb::Position> positions;
   std::mt19937 rng(1);
   while (positions.size() < 4096) {
@@ -177,9 +176,10 @@ void BM_ProbeKqkr(benchmark::State& state) {
     p.whiteToMove = rng() % 2;
     if (qtb::IsLegalPosition(p)) positions.push_back(p);
   }
-  tb.Probe(positions[0]);
+  qtb::LoadAndSolve(tb, positions[0]);
+  qtb::LoadAndSolve(tb, qtb::SwapColours(positions[0]));
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(tb.Probe(positions[i++ & 4095]));
+  for (auto _ : state) benchmark::DoNotOptimize(qtb::Solve(tb, positions[i++ & 4095]));
 }
 BENCHMARK(BM_ProbeKqkr);
 

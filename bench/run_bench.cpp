@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
   PhaseSeconds sum;
   for (std::size_t i = 0; i < kEndingSequence.size(); ++i) {
     const PhaseSeconds& p = phases[i];
-    std::printf("%-6s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", kEndingSequence[i].name, p.load, p.setup,
-                p.prepare, p.whitePasses, p.blackPasses, p.write, total[i]);
+    std::printf("%-6s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f\n", kEndingSequence[i].name, p.load, p.setup, p.prepare,
+                p.whitePasses, p.blackPasses, p.write, total[i]);
     sum.load += p.load;
     sum.setup += p.setup;
     sum.prepare += p.prepare;
@@ -67,8 +67,7 @@ int main(int argc, char** argv) {
               sum.whitePasses, sum.blackPasses, sum.write, run);
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
-  std::printf("whole run %.2f s, peak memory %.1f MB (folder %s)\n", run, usage.ru_maxrss / 1024.0,
-              folder.c_str());
+  std::printf("whole run %.2f s, peak memory %.1f MB (folder %s)\n", run, usage.ru_maxrss / 1024.0, folder.c_str());
   if (argc <= 1) fs::remove_all(folder);
   return 0;
 }

@@ -1,6 +1,7 @@
+#include "prepares/board.h"
+
 #include <gtest/gtest.h>
 
-#include "prepares/board.h"
 #include "tests/support.h"
 
 namespace {

@@ -4,26 +4,44 @@
 // both colourings, against the Gaviota tables.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "index/catalogue.h"
 #include "quorvane/tb.h"
+#include "tests/files.h"
 #ifdef QUORVANE_HAVE_GAVIOTA
 #include <gtb-probe.h>
 #endif
 
 namespace fs = std::filesystem;
 
+// Every allocation of the process is counted while `countAllocations` is
+// set: the library's own calls to operator new come here too.
 namespace {
+std::atomic<bool> countAllocations{false};
+std::atomic<long> allocations{0};
+}  // namespace
 
-fs::path RunDir() {
-  const char* dir = std::getenv("QUORVANE_RUN_DIR");
-  return dir ? fs::path(dir) : fs::path();
+void* operator new(std::size_t size) {
+  if (countAllocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
 }
+// GCC takes the free() of our own operator new's malloc for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
 
 struct Fen {
   quorvane_man men[4];
@@ -94,12 +112,12 @@ TEST_F(CApi, ResultsFromTheSideToMove) {
     const char* ending;
   } cases[] = {
       {"8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", QUORVANE_OK, 1, 19, 10, "KQK"},
-      {"k7/1q6/8/8/5K2/8/8/8 b - - 0 1", QUORVANE_OK, 1, 19, 10, ""},   // Black's queen: read from KQK swapped
+      {"k7/1q6/8/8/5K2/8/8/8 b - - 0 1", QUORVANE_OK, 1, 19, 10, ""},      // Black's queen: read from KQK swapped
       {"kq6/1R6/8/2K5/8/8/8/8 b - - 0 1", QUORVANE_OK, 1, 17, 9, "KRKQ"},  // Black mates in 9 (from KQKR)
-      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", QUORVANE_OK, -1, 0, 0, "KQK"},  // checkmated
-      {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", QUORVANE_OK, 0, 0, 0, "KQK"},   // stalemate
-      {"8/8/8/3k4/8/8/8/K7 w - - 0 1", QUORVANE_OK, 0, 0, 0, ""},        // bare kings
-      {"8/8/8/8/8/8/6k1/4K2n w - - 0 1", QUORVANE_OK, 0, 0, 0, ""},      // a lone knight
+      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", QUORVANE_OK, -1, 0, 0, "KQK"},    // checkmated
+      {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", QUORVANE_OK, 0, 0, 0, "KQK"},     // stalemate
+      {"8/8/8/3k4/8/8/8/K7 w - - 0 1", QUORVANE_OK, 0, 0, 0, ""},          // bare kings
+      {"8/8/8/8/8/8/6k1/4K2n w - - 0 1", QUORVANE_OK, 0, 0, 0, ""},        // a lone knight
       {"k7/1Q6/1K6/8/8/8/8/8 w - - 0 1", QUORVANE_ILLEGAL, 0, 0, 0, ""},
       {"8/8/8/8/8/8/Kk6/Q7 w - - 0 1", QUORVANE_ILLEGAL, 0, 0, 0, ""},
       {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", QUORVANE_UNSUPPORTED, 0, 0, 0, ""},
@@ -166,6 +184,168 @@ TEST_F(CApi, EnPassantIsResolvedOnePlyDeep) {
   EXPECT_EQ(Probe("8/8/8/4P3/8/8/8/K6k w - d6 0 1", r), QUORVANE_ILLEGAL);
 }
 
+// The faults engine authors met: underpromotions left out of the moves, a
+// double step valued without the capture en passant it allows, mate_in one
+// short after an en-passant square, an illegal position with one.
+TEST_F(CApi, EveryLegalMoveIsListedAndValuedAsItPlays) {
+  struct Case {
+    const char* fen;
+    int moves;             // legal moves, underpromotions included
+    const char* uci;       // one of them ...
+    int status, category;  // ... with its status and wdl after it (from the side then to move)
+  } cases[] = {
+      {"8/5P2/4k3/8/8/5K2/8/8 w - - 0 1", 12, "f7f8n", QUORVANE_OK, 0},  // KPK: f8=N is a draw (KNK)
+      {"8/5P2/4k3/8/8/5K2/8/8 w - - 0 1", 12, "f7f8b", QUORVANE_OK, 0},
+      {"8/6P1/5k2/3K4/8/8/5q2/8 w - - 0 1", 8, "g7g8b", QUORVANE_OK, 1},  // Black's win, from KQKB
+      {"8/8/8/8/4K1p1/1k6/7P/8 w - - 0 1", 9, "h2h4", QUORVANE_OK, 0},    // ...gxh3 e.p. draws
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + " " + c.uci);
+    Fen f(c.fen);
+    quorvane_root_move moves[QUORVANE_MAX_MOVES];
+    int stored = 0;
+    ASSERT_EQ(quorvane_probe_root(tb_, f.men, f.count, f.whiteToMove, 0, f.ep, moves, QUORVANE_MAX_MOVES, &stored),
+              QUORVANE_OK);
+    EXPECT_EQ(stored, c.moves);
+    bool found = false;
+    for (int i = 0; i < stored; ++i) {
+      char uci[6] = {static_cast<char>('a' + moves[i].from % 8),
+                     static_cast<char>('1' + moves[i].from / 8),
+                     static_cast<char>('a' + moves[i].to % 8),
+                     static_cast<char>('1' + moves[i].to / 8),
+                     static_cast<char>(moves[i].promotion ? moves[i].promotion - 'A' + 'a' : 0),
+                     0};
+      if (std::strcmp(uci, c.uci) != 0) continue;
+      found = true;
+      EXPECT_EQ(moves[i].status, c.status);
+      if (c.status == QUORVANE_OK) {
+        EXPECT_EQ(moves[i].after.wdl, c.category);
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+  // The position is worth its best listed move.
+  quorvane_result r;
+  ASSERT_EQ(Probe("8/6P1/5k2/3K4/8/8/5q2/8 w - - 0 1", r), QUORVANE_OK);
+  Fen f("8/6P1/5k2/3K4/8/8/5q2/8 w - - 0 1");
+  quorvane_root_move moves[QUORVANE_MAX_MOVES];
+  int stored = 0;
+  quorvane_probe_root(tb_, f.men, f.count, 1, 0, f.ep, moves, QUORVANE_MAX_MOVES, &stored);
+  EXPECT_EQ(r.dtm, -(moves[0].after.dtm + 1));
+  // mate_in after an en-passant square: dtm 19 is a mate in 10.
+  ASSERT_EQ(Probe("8/8/7k/8/1pP5/7K/8/8 b - c3 0 1", r), QUORVANE_OK);
+  EXPECT_EQ(r.dtm, 19);
+  EXPECT_EQ(r.mate_in, 10);
+  // An illegal position stays illegal with an en-passant square.
+  EXPECT_EQ(Probe("8/8/5k2/3pP3/8/8/8/K7 w - d6 0 1", r), QUORVANE_ILLEGAL);
+}
+
+// The best line follows every legal move: b8=N keeps Black's mate in 7
+// from running out after 5 plies, and h2-h4 is not part of White's mate.
+TEST_F(CApi, BestLinesReachMate) {
+  struct Case {
+    const char* fen;
+    int plies;
+  } cases[] = {{"7q/1P1K4/8/2k5/8/8/8/8 b - - 0 1", 13}, {"8/8/8/8/4K1p1/1k6/7P/8 w - - 0 1", 35}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    Fen f(c.fen);
+    quorvane_root_move line[300];
+    int stored = 0;
+    ASSERT_EQ(quorvane_best_line(tb_, f.men, f.count, f.whiteToMove, 0, f.ep, line, 300, &stored), QUORVANE_OK);
+    EXPECT_EQ(stored, c.plies);
+    ASSERT_GT(stored, 0);
+    EXPECT_TRUE(line[stored - 1].after.checkmate);
+  }
+}
+
+// Draws by insufficient material as lichess and python-chess count them:
+// stalemate too, and bishops all on squares of one colour.
+TEST_F(CApi, InsufficientMaterialAsLichessCountsIt) {
+  struct Case {
+    const char* fen;
+    bool insufficient, stalemate;
+  } cases[] = {
+      {"k7/2N5/1K6/8/8/8/8/8 b - - 0 1", true, false},  // KNK
+      {"k7/8/1K6/8/8/8/8/7B b - - 0 1", true, false},   // KBK
+      {"k7/8/1KN5/8/8/8/8/8 b - - 0 1", true, true},    // KNK and stalemate
+      {"8/8/8/8/8/8/b7/KB5k w - - 0 1", true, false},   // KB v KB, both on light squares
+      {"8/8/8/8/8/b7/8/KB5k w - - 0 1", false, false},  // bishops on both colours: mates can arise
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    quorvane_result r;
+    Fen f(c.fen);
+    const quorvane_status s = quorvane_probe(tb_, f.men, f.count, f.whiteToMove, 0, f.ep, &r);
+    if (s != QUORVANE_OK) {
+      ASSERT_EQ(s, QUORVANE_MISSING_TABLE);  // KBKB is built with --all only
+      ASSERT_FALSE(c.insufficient);
+      continue;
+    }
+    EXPECT_EQ(r.insufficient_material != 0, c.insufficient);
+    EXPECT_EQ(r.stalemate != 0, c.stalemate);
+    if (c.insufficient) {
+      EXPECT_EQ(r.wdl, 0);
+    }
+  }
+}
+
+// A table that disagrees with itself is an error for the line, never an
+// empty (drawn) line with status OK.
+TEST(CApiHostile, BestLineOnACorruptTableIsAnError) {
+  if (RunDir().empty() || !fs::exists(RunDir() / "KQK.FTW")) GTEST_SKIP() << "no run folder (QUORVANE_RUN_DIR)";
+  const fs::path dir = fs::temp_directory_path() / "quorvane-capi-corrupt";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* name : {"KQK.FTW", "KQK.FTB"}) {
+    std::FILE* out = std::fopen((dir / name).c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    const std::string tens(462 * 64, '\x0a');
+    std::fwrite(tens.data(), 1, tens.size(), out);
+    std::fclose(out);
+  }
+  char error[256];
+  quorvane_tb* tb = quorvane_open(dir.c_str(), error, sizeof error);
+  ASSERT_NE(tb, nullptr) << error;
+  Fen f("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1");
+  quorvane_root_move line[300];
+  int stored = -1;
+  EXPECT_EQ(quorvane_best_line(tb, f.men, f.count, 1, 0, f.ep, line, 300, &stored), QUORVANE_CORRUPT_TABLE);
+  EXPECT_EQ(stored, 0);
+  // A file longer than its ending is another table: refused at open.
+  quorvane_close(tb);
+  fs::copy_file(RunDir() / "KQKR.FTW", dir / "KQK.FTW", fs::copy_options::overwrite_existing);
+  EXPECT_EQ(quorvane_open(dir.c_str(), error, sizeof error), nullptr);
+  EXPECT_NE(std::strstr(error, "too long"), nullptr) << error;
+  fs::remove_all(dir);
+}
+
+// Probes, root moves and lines allocate nothing, en passant and its
+// one-ply resolution included.
+TEST_F(CApi, ProbesAllocateNothing) {
+  const char* fens[] = {"8/8/7k/8/1pP5/7K/8/8 b - c3 0 1", "8/8/8/8/4K1p1/1k6/7P/8 w - - 0 1",
+                        "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", "7q/1P1K4/8/2k5/8/8/8/8 b - - 0 1"};
+  for (const char* fen : fens) {
+    Fen f(fen);
+    quorvane_result r;
+    static quorvane_root_move moves[300];
+    int stored = 0;
+    allocations = 0;
+    countAllocations = true;
+    quorvane_probe(tb_, f.men, f.count, f.whiteToMove, 0, f.ep, &r);
+    quorvane_probe_root(tb_, f.men, f.count, f.whiteToMove, 0, f.ep, moves, QUORVANE_MAX_MOVES, &stored);
+    quorvane_best_line(tb_, f.men, f.count, f.whiteToMove, 0, f.ep, moves, 300, &stored);
+    countAllocations = false;
+    EXPECT_EQ(allocations.load(), 0) << fen;
+  }
+  // The counter counts: one allocation of ours is seen.
+  countAllocations = true;
+  std::vector<int> some(64);
+  countAllocations = false;
+  EXPECT_EQ(some.size(), 64u);
+  EXPECT_EQ(allocations.load(), 1);
+}
+
 TEST_F(CApi, BadArgumentsAreRefused) {
   quorvane_man men[5] = {{'K', 1, 0}, {'Q', 1, 9}, {'K', 0, 37}, {'N', 0, 50}, {'N', 0, 51}};
   quorvane_result r;
@@ -186,6 +366,12 @@ TEST_F(CApi, BadArgumentsAreRefused) {
   EXPECT_EQ(quorvane_parse_fen("8/8/9/8/8/8/8/K1k5 w", men, &count, &wtm, &castling, &ep, error, sizeof error),
             QUORVANE_INVALID);
   EXPECT_NE(std::strstr(error, "bad FEN"), nullptr) << error;
+  // Not FENs: two digits in a row, no side to move, junk after the counters,
+  // counters that are no numbers, a king missing or doubled.
+  for (const char* bad : {"44/8/8/8/8/8/8/K1k5 w - - 0 1", "17/8/8/8/8/8/8/K1k5 w - - 0 1", "8/8/8/8/8/8/8/K1k5",
+                          "8/8/8/8/8/8/8/K1k5 w - - 0 1 junk", "8/8/8/8/8/8/8/K1k5 w - - x 1",
+                          "8/8/8/8/8/8/8/KK5k w - - 0 1", "8/8/8/8/8/8/8/K7 w - - 0 1"})
+    EXPECT_EQ(quorvane_parse_fen(bad, men, &count, &wtm, &castling, &ep, error, sizeof error), QUORVANE_INVALID) << bad;
   EXPECT_STREQ(quorvane_status_text(QUORVANE_MISSING_TABLE), "no table decides the position");
 }
 
@@ -217,8 +403,8 @@ bool GaviotaDtm(const quorvane_man* men, int count, int whiteToMove, int& dtm) {
   ws[nw] = bs[nb] = tb_NOSQUARE;
   wp[nw] = bp[nb] = tb_NOPIECE;
   unsigned info = 0, plies = 0;
-  if (!tb_probe_hard(whiteToMove ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, tb_NOSQUARE, tb_NOCASTLE, ws, bs, wp, bp,
-                     &info, &plies))
+  if (!tb_probe_hard(whiteToMove ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, tb_NOSQUARE, tb_NOCASTLE, ws, bs, wp, bp, &info,
+                     &plies))
     return false;
   const bool stmWins = (info == tb_WMATE) == (whiteToMove != 0);
   dtm = info == tb_DRAW ? 0 : stmWins ? static_cast<int>(plies) : -static_cast<int>(plies);

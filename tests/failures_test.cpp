@@ -1,7 +1,6 @@
 // Bad conditions: each is provoked for real and must give one clear line, a
 // non-zero status, and leave every other file as it was.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,23 +19,12 @@
 #include "index/index.h"
 #include "prepares/files.h"
 #include "prepares/log.h"
+#include "tests/files.h"
 #include "tests/support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
 
 struct Outcome {
   int status = -1;
@@ -116,31 +104,34 @@ TEST_F(Failures, DiskFullLeavesNoShortTable) {
   EXPECT_NE(log.find("Error: cannot write \"KQK.FTW\": File too large\r\nRun stopped.\r\n"), std::string::npos) << log;
 }
 
-TEST_F(Failures, MissingEarlierTableStopsBeforeComputing) {
-  ScratchFolder folder;
-  const EndingEntry kpkn[] = {{"KPKN", kpkn::EndingDriver}};
-  ::testing::internal::CaptureStdout();
-  const int status = RunSequence(kpkn);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("Building KPKN....\r\nError: cannot read \"KQKN.ftb\": No such file or directory\r\n"),
-            std::string::npos)
-      << out;
-  EXPECT_EQ(out.find("Mates-"), std::string::npos) << "nothing computed";
-  EXPECT_FALSE(fs::exists("KPKN.FTW"));
-}
-
-TEST_F(Failures, ShortEarlierTable) {
-  ScratchFolder folder;
-  WriteText("KQKN.FTB", std::string(1000, '\0'));
-  const EndingEntry kpkn[] = {{"KPKN", kpkn::EndingDriver}};
-  ::testing::internal::CaptureStdout();
-  const int status = RunSequence(kpkn);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("Error: cannot read \"KQKN.ftb\": file is too short (1000 of 1892352 bytes)"), std::string::npos)
-      << out;
-  EXPECT_EQ(ReadText("KQKN.FTB").size(), 1000u);
+// KPKN reads KQKN's Black-to-move table back: missing or short, the run
+// stops before computing anything, naming the file and the reason.
+TEST_F(Failures, MissingOrShortEarlierTableStopsBeforeComputing) {
+  struct {
+    const char* name;
+    const char* earlier;  // KQKN.FTB's bytes, or nullptr for none
+    std::size_t size;
+    const char* message;
+  } cases[] = {
+      {"missing", nullptr, 0, "Building KPKN....\r\nError: cannot read \"KQKN.ftb\": No such file or directory\r\n"},
+      {"short", "", 1000, "Error: cannot read \"KQKN.ftb\": file is too short (1000 of 1892352 bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    if (c.earlier) WriteText("KQKN.FTB", std::string(c.size, '\0'));
+    const EndingEntry kpkn[] = {{"KPKN", kpkn::EndingDriver}};
+    ::testing::internal::CaptureStdout();
+    const int status = RunSequence(kpkn);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(out.find("Mates-"), std::string::npos) << "nothing computed";
+    EXPECT_FALSE(fs::exists("KPKN.FTW"));
+    if (c.earlier) {
+      EXPECT_EQ(ReadText("KQKN.FTB").size(), c.size) << "the earlier table is left as it was";
+    }
+  }
 }
 
 TEST_F(Failures, LongerEarlierTableUsesItsFirstBytes) {
@@ -202,8 +193,7 @@ TEST_F(Failures, ReadBackTakesOnlyTheTableThisRunWrote) {
   const std::string written(4096, '\x07');
   const ReadBackCase cases[] = {
       {"stale lower-case file beside it", [] { WriteText("KQKN.ftb", std::string(4096, '\x09')); }, nullptr},
-      {"same size, other bytes",
-       [] { WriteText("KQKN.FTB", std::string(4095, '\x07') + '\x08'); },
+      {"same size, other bytes", [] { WriteText("KQKN.FTB", std::string(4095, '\x07') + '\x08'); },
        "cannot read \"KQKN.ftb\": \"KQKN.FTB\" is not the table this run wrote (changed since it was written)"},
       {"longer than written", [&] { WriteText("KQKN.FTB", written + "x"); }, "is not the table this run wrote"},
       {"replaced by the stale file",

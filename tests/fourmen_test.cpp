@@ -38,6 +38,21 @@ Cell Three(const Cell* copy, const char* wk, const char* bk, const char* m) {
   return OrCaptured(copy[ThreeIndex(Bit(wk), Bit(bk), Bit(m))]);
 }
 
+// One cell of the raw tables after a setup: the side to move, the squares
+// in the order of the raw index, the code it must hold and why.
+struct CellCase {
+  bool whiteToMove;
+  const char *wk, *bk, *m3, *m4;
+  Cell expected;
+  const char* why;
+};
+void ExpectCells(std::initializer_list<CellCase> cases) {
+  for (const CellCase& c : cases)
+    EXPECT_EQ(c.whiteToMove ? Wtm(c.wk, c.bk, c.m3, c.m4) : Btm(c.wk, c.bk, c.m3, c.m4), c.expected)
+        << (c.whiteToMove ? "White" : "Black") << " to move, " << c.wk << " " << c.bk << " " << c.m3 << " " << c.m4
+        << ": " << c.why;
+}
+
 // Runs a pass with its log lines kept off the test output.
 template <class F>
 void Quietly(F&& pass) {
@@ -64,40 +79,46 @@ class FourMen : public ::testing::Test {
 TEST_F(FourMen, OnePieceASide) {
   current = Fold::KingTriangle;
   Quietly([] { kqkq::SetupPass(); });
-  EXPECT_EQ(Wtm("a1", "b2", "h8", "h7"), CellIllegal) << "kings side by side";
-  EXPECT_EQ(Btm("a1", "b2", "h8", "h7"), CellIllegal);
-  EXPECT_EQ(Wtm("a1", "h8", "a1", "d4"), CellIllegal) << "queen on its own king";
-  EXPECT_EQ(Btm("a1", "h8", "d4", "h8"), CellIllegal) << "Black queen on its own king";
-  EXPECT_EQ(Wtm("a1", "h8", "h8", "a1"), CellIllegal) << "each on the other king";
-  EXPECT_EQ(Btm("a1", "h8", "h8", "a1"), CellIllegal);
-  EXPECT_EQ(Wtm("a1", "h8", "h8", "d4"), CellCaptured) << "the Black king took the queen";
-  EXPECT_EQ(Btm("a1", "h8", "h8", "d4"), CellIllegal);
-  EXPECT_EQ(Btm("a1", "h8", "d4", "a1"), Three(KqkBtmCopy, "a1", "h8", "d4")) << "the White king took the queen";
-  EXPECT_EQ(Wtm("a1", "h8", "d4", "a1"), CellIllegal);
-  EXPECT_EQ(Wtm("c3", "h8", "e5", "e5"), CellCaptured) << "a queen took the other";
-  EXPECT_EQ(Btm("c3", "h8", "e5", "e5"), Three(KqkBtmCopy, "c3", "h8", "e5"));
-  EXPECT_EQ(Wtm("a1", "h8", "h1", "c4"), CellIllegal) << "White's queen gives check with White to move";
-  EXPECT_EQ(Btm("a1", "h8", "c4", "a7"), CellIllegal) << "Black's queen gives check with Black to move";
-  EXPECT_EQ(Wtm("a1", "c1", "e2", "b1"), CellCaptured) << "White is mated";
-  // Both kings in check with White to move cannot arise: it stays illegal
-  // rather than count as White mated.
-  EXPECT_EQ(Wtm("a1", "c1", "e1", "b1"), CellIllegal);
-  EXPECT_EQ(Btm("b6", "a8", "b7", "h2"), CellMated) << "the Black queen cannot help";
+  ExpectCells({
+      {true, "a1", "b2", "h8", "h7", CellIllegal, "kings side by side"},
+      {false, "a1", "b2", "h8", "h7", CellIllegal, ""},
+      {true, "a1", "h8", "a1", "d4", CellIllegal, "queen on its own king"},
+      {false, "a1", "h8", "d4", "h8", CellIllegal, "Black queen on its own king"},
+      {true, "a1", "h8", "h8", "a1", CellIllegal, "each on the other king"},
+      {false, "a1", "h8", "h8", "a1", CellIllegal, ""},
+      {true, "a1", "h8", "h8", "d4", CellCaptured, "the Black king took the queen"},
+      {false, "a1", "h8", "h8", "d4", CellIllegal, ""},
+      {false, "a1", "h8", "d4", "a1", Three(KqkBtmCopy, "a1", "h8", "d4"), "the White king took the queen"},
+      {true, "a1", "h8", "d4", "a1", CellIllegal, ""},
+      {true, "c3", "h8", "e5", "e5", CellCaptured, "a queen took the other"},
+      {false, "c3", "h8", "e5", "e5", Three(KqkBtmCopy, "c3", "h8", "e5"), ""},
+      {true, "a1", "h8", "h1", "c4", CellIllegal, "White's queen gives check with White to move"},
+      {false, "a1", "h8", "c4", "a7", CellIllegal, "Black's queen gives check with Black to move"},
+      {true, "a1", "c1", "e2", "b1", CellCaptured, "White is mated"},
+      // Both kings in check with White to move cannot arise: it stays illegal
+      // rather than count as White mated.
+      {true, "a1", "c1", "e1", "b1", CellIllegal, ""},
+      {false, "b6", "a8", "b7", "h2", CellMated, "the Black queen cannot help"},
+  });
 
   Quietly([] { krkn::SetupPass(); });
-  EXPECT_EQ(Wtm("a1", "c1", "a2", "b3"), CellCaptured) << "the rook can neither take nor block the knight";
-  EXPECT_EQ(Wtm("a1", "c1", "a2", "c2"), 0) << "the rook takes the knight";
+  ExpectCells({
+      {true, "a1", "c1", "a2", "b3", CellCaptured, "the rook can neither take nor block the knight"},
+      {true, "a1", "c1", "a2", "c2", 0, "the rook takes the knight"},
+  });
 }
 
 TEST_F(FourMen, TwoBishops) {
   current = Fold::KingTriangle;
   Quietly([] { kbbk::SetupPass(); });
-  EXPECT_EQ(Wtm("h8", "d4", "d4", "b2"), CellIllegal) << "the other bishop guards d4";
-  EXPECT_EQ(Btm("h8", "d4", "d4", "b2"), CellIllegal);
-  EXPECT_EQ(Wtm("h8", "d4", "d4", "b1"), CellCaptured) << "an unguarded bishop taken";
-  EXPECT_EQ(Btm("h8", "d4", "d4", "b1"), CellIllegal);
-  EXPECT_EQ(Wtm("h8", "a1", "c3", "c3"), CellIllegal) << "two bishops on one square";
-  EXPECT_EQ(Wtm("h8", "a1", "h1", "c3"), CellIllegal) << "a bishop gives check";
+  ExpectCells({
+      {true, "h8", "d4", "d4", "b2", CellIllegal, "the other bishop guards d4"},
+      {false, "h8", "d4", "d4", "b2", CellIllegal, ""},
+      {true, "h8", "d4", "d4", "b1", CellCaptured, "an unguarded bishop taken"},
+      {false, "h8", "d4", "d4", "b1", CellIllegal, ""},
+      {true, "h8", "a1", "c3", "c3", CellIllegal, "two bishops on one square"},
+      {true, "h8", "a1", "h1", "c3", CellIllegal, "a bishop gives check"},
+  });
   Quietly([] { kbbk::RetrogradePasses(); });
   std::size_t asymmetric = 0;
   for (int wk = 0; wk < 64; ++wk)
@@ -135,36 +156,40 @@ TEST_F(FourMen, WhitePawnAgainstAPiece) {
     rook[Pieceless(c.wk, c.bk, c.p, c.x)] = c.rook;
   }
   current = Fold::KingOnFilesAToD;
-  Quietly([&] { SetupPawnPiece<Man::Rook>(queen.data(), rook.data()); });
+  Quietly([&] { SetupPawnPiece<PieceKind::Rook>(queen.data(), rook.data()); });
   for (auto c : promotions) {
     EXPECT_EQ(Btm(c.wk, c.bk, c.p, c.x), c.expected) << c.p;
     EXPECT_EQ(Wtm(c.wk, c.bk, c.p, c.x), CellIllegal) << c.p;
   }
   // A promotion that takes the rook is scored from KQK and KRK.
-  EXPECT_EQ(Wtm("a1", "h3", "b8", "b8"), CellIllegal);
-  EXPECT_EQ(Btm("a1", "h3", "b8", "b8"), BestWhitePromotion(Three(KqkBtmCopy, "a1", "h3", "b8"),
-                                                            Three(KrkBtmCopy, "a1", "h3", "b8")));
-  EXPECT_EQ(Wtm("a1", "h3", "b1", "h5"), CellIllegal) << "pawn on rank 1";
-  EXPECT_EQ(Btm("a1", "h3", "b1", "h5"), CellIllegal);
-  EXPECT_EQ(Btm("a1", "h3", "b4", "h3"), CellIllegal) << "rook on its own king";
-  EXPECT_EQ(Wtm("a1", "h3", "a1", "h5"), CellIllegal) << "pawn on its own king";
-  EXPECT_EQ(Wtm("a1", "h3", "h3", "e5"), CellCaptured) << "the Black king took the pawn";
-  EXPECT_EQ(Btm("a1", "h3", "h3", "e5"), CellIllegal);
-  EXPECT_EQ(Wtm("a1", "h3", "c5", "a1"), CellIllegal) << "the White king took the rook";
-  EXPECT_EQ(Btm("a1", "h3", "c5", "a1"), OrCaptured(KpkBtmCopy[ThreeIndex(Bit("a1"), Bit("h3"), Bit("c5"))]));
-  EXPECT_EQ(Wtm("a1", "h3", "c5", "c5"), CellCaptured) << "a capture on c5";
-  EXPECT_EQ(Btm("a1", "h3", "c5", "c5"), OrCaptured(KpkBtmCopy[ThreeIndex(Bit("a1"), Bit("h3"), Bit("c5"))]));
-  EXPECT_EQ(Wtm("a1", "c2", "b2", "a8"), CellCaptured) << "White mated: the pawn can neither take nor block";
-  EXPECT_EQ(Btm("a1", "c5", "d4", "a8"), CellIllegal) << "the rook checks with Black to move";
-  // The rook on a3 checks the White king on d3 along the rank; the pawn can
-  // step between.
-  EXPECT_EQ(Wtm("d3", "f4", "b2", "a3"), 0) << "b2-b3 blocks the check";
+  ExpectCells({
+      {true, "a1", "h3", "b8", "b8", CellIllegal, ""},
+      {false, "a1", "h3", "b8", "b8",
+       BestWhitePromotion(Three(KqkBtmCopy, "a1", "h3", "b8"), Three(KrkBtmCopy, "a1", "h3", "b8")), ""},
+      {true, "a1", "h3", "b1", "h5", CellIllegal, "pawn on rank 1"},
+      {false, "a1", "h3", "b1", "h5", CellIllegal, ""},
+      {false, "a1", "h3", "b4", "h3", CellIllegal, "rook on its own king"},
+      {true, "a1", "h3", "a1", "h5", CellIllegal, "pawn on its own king"},
+      {true, "a1", "h3", "h3", "e5", CellCaptured, "the Black king took the pawn"},
+      {false, "a1", "h3", "h3", "e5", CellIllegal, ""},
+      {true, "a1", "h3", "c5", "a1", CellIllegal, "the White king took the rook"},
+      {false, "a1", "h3", "c5", "a1", OrCaptured(KpkBtmCopy[ThreeIndex(Bit("a1"), Bit("h3"), Bit("c5"))]), ""},
+      {true, "a1", "h3", "c5", "c5", CellCaptured, "a capture on c5"},
+      {false, "a1", "h3", "c5", "c5", OrCaptured(KpkBtmCopy[ThreeIndex(Bit("a1"), Bit("h3"), Bit("c5"))]), ""},
+      {true, "a1", "c2", "b2", "a8", CellCaptured, "White mated: the pawn can neither take nor block"},
+      {false, "a1", "c5", "d4", "a8", CellIllegal, "the rook checks with Black to move"},
+      // The rook on a3 checks the White king on d3 along the rank; the pawn can
+      // step between.
+      {true, "d3", "f4", "b2", "a3", 0, "b2-b3 blocks the check"},
+  });
 
   std::vector<Cell> none(kPiecelessFileCells, 0);
   current = Fold::KingOnFilesAToD;
-  Quietly([&] { SetupPawnPiece<Man::Knight>(none.data(), none.data()); });
-  EXPECT_EQ(Wtm("a1", "c1", "a2", "c2"), CellCaptured) << "the knight checks, the pawn boxes the king in";
-  EXPECT_EQ(Wtm("a1", "c1", "a2", "b3"), 0) << "the pawn takes the knight";
+  Quietly([&] { SetupPawnPiece<PieceKind::Knight>(none.data(), none.data()); });
+  ExpectCells({
+      {true, "a1", "c1", "a2", "c2", CellCaptured, "the knight checks, the pawn boxes the king in"},
+      {true, "a1", "c1", "a2", "b3", 0, "the pawn takes the knight"},
+  });
 }
 
 TEST_F(FourMen, PieceAgainstABlackPawn) {
@@ -182,21 +207,23 @@ TEST_F(FourMen, PieceAgainstABlackPawn) {
     knight[Pieceless(c.wk, c.bk, c.pc, c.pw)] = c.knight;
   }
   current = Fold::KingOnFilesAToD;
-  Quietly([&] { SetupPiecePawn<Man::Rook>(queen.data(), knight.data()); });
+  Quietly([&] { SetupPiecePawn<PieceKind::Rook>(queen.data(), knight.data()); });
   for (auto c : promotions) {
     EXPECT_EQ(Wtm(c.wk, c.bk, c.pc, c.pw), c.expected) << c.pw;
     EXPECT_EQ(Btm(c.wk, c.bk, c.pc, c.pw), CellIllegal) << c.pw;
   }
-  EXPECT_EQ(Btm("h8", "h6", "d1", "d1"), Three(KrkBtmCopy, "h8", "h6", "d1")) << "the rook took the new piece";
-  EXPECT_EQ(Wtm("h8", "h6", "d5", "d8"), CellIllegal) << "a Black pawn on rank 8";
-  EXPECT_EQ(Btm("h8", "h6", "d5", "d8"), CellIllegal);
-  EXPECT_EQ(Wtm("d4", "h6", "a1", "e5"), 0) << "the pawn checks: legal with White to move";
-  EXPECT_EQ(Btm("d4", "h6", "a1", "e5"), CellIllegal);
-  // White takes the pawn into a KRK mate: the capture cell is the mate.
-  EXPECT_EQ(Btm("c4", "a4", "a7", "a7"), CellMated);
-  EXPECT_EQ(Btm("c4", "a4", "a7", "c4"), CellMated) << "the king took the pawn, the rook mates";
-  EXPECT_EQ(Wtm("h1", "e4", "a5", "e5"), 0);
-  EXPECT_EQ(Btm("a1", "h1", "g8", "h2"), CellStalemate) << "a blocked pawn and a boxed king";
+  ExpectCells({
+      {false, "h8", "h6", "d1", "d1", Three(KrkBtmCopy, "h8", "h6", "d1"), "the rook took the new piece"},
+      {true, "h8", "h6", "d5", "d8", CellIllegal, "a Black pawn on rank 8"},
+      {false, "h8", "h6", "d5", "d8", CellIllegal, ""},
+      {true, "d4", "h6", "a1", "e5", 0, "the pawn checks: legal with White to move"},
+      {false, "d4", "h6", "a1", "e5", CellIllegal, ""},
+      // White takes the pawn into a KRK mate: the capture cell is the mate.
+      {false, "c4", "a4", "a7", "a7", CellMated, ""},
+      {false, "c4", "a4", "a7", "c4", CellMated, "the king took the pawn, the rook mates"},
+      {true, "h1", "e4", "a5", "e5", 0, ""},
+      {false, "a1", "h1", "g8", "h2", CellStalemate, "a blocked pawn and a boxed king"},
+  });
 }
 
 TEST_F(FourMen, PawnAgainstPawn) {
@@ -219,21 +246,23 @@ TEST_F(FourMen, PawnAgainstPawn) {
   blackKnight[pawnAt("a3", "h8", "b5", "f1")] = 0;
   current = Fold::KingOnFilesAToD;
   Quietly([&] { SetupPawnPawn({whiteQueen.data(), whiteRook.data(), blackQueen.data(), blackKnight.data()}); });
-  EXPECT_EQ(Btm("a1", "h8", "b8", "g4"), 9);
-  EXPECT_EQ(Btm("a1", "h8", "c8", "g4"), CellMated);
-  EXPECT_EQ(Wtm("a3", "h8", "b5", "g1"), 20);
-  EXPECT_EQ(Wtm("a3", "h8", "b5", "f1"), CellCaptured);
-  EXPECT_EQ(Wtm("a1", "h8", "b1", "g4"), CellIllegal) << "White pawn on rank 1";
-  EXPECT_EQ(Btm("a1", "h8", "b5", "g8"), CellIllegal) << "Black pawn on rank 8";
-  EXPECT_EQ(Wtm("a1", "h8", "b5", "a1"), CellIllegal) << "the White king took the Black pawn";
-  EXPECT_EQ(Btm("a1", "h8", "b5", "a1"), OrCaptured(KpkBtmCopy[ThreeIndex(Bit("a1"), Bit("h8"), Bit("b5"))]));
-  EXPECT_EQ(Btm("g1", "h8", "b5", "g1"), OrCaptured(KpkBtmCopy[ThreeIndex(Bit("g1"), Bit("h8"), Bit("b5"))]))
-      << "the White king took the new Black piece";
-  EXPECT_EQ(Wtm("g1", "h8", "b5", "g1"), CellIllegal);
-  // Face to face on one file: Black's king boxed in, no move, no check.
-  EXPECT_EQ(Btm("f7", "h8", "h6", "h7"), CellStalemate);
-  // White without a move and not in check stays 0.
-  EXPECT_EQ(Wtm("a8", "c7", "a6", "a7"), 0);
+  ExpectCells({
+      {false, "a1", "h8", "b8", "g4", 9, ""},
+      {false, "a1", "h8", "c8", "g4", CellMated, ""},
+      {true, "a3", "h8", "b5", "g1", 20, ""},
+      {true, "a3", "h8", "b5", "f1", CellCaptured, ""},
+      {true, "a1", "h8", "b1", "g4", CellIllegal, "White pawn on rank 1"},
+      {false, "a1", "h8", "b5", "g8", CellIllegal, "Black pawn on rank 8"},
+      {true, "a1", "h8", "b5", "a1", CellIllegal, "the White king took the Black pawn"},
+      {false, "a1", "h8", "b5", "a1", OrCaptured(KpkBtmCopy[ThreeIndex(Bit("a1"), Bit("h8"), Bit("b5"))]), ""},
+      {false, "g1", "h8", "b5", "g1", OrCaptured(KpkBtmCopy[ThreeIndex(Bit("g1"), Bit("h8"), Bit("b5"))]),
+       "the White king took the new Black piece"},
+      {true, "g1", "h8", "b5", "g1", CellIllegal, ""},
+      // Face to face on one file: Black's king boxed in, no move, no check.
+      {false, "f7", "h8", "h6", "h7", CellStalemate, ""},
+      // White without a move and not in check stays 0.
+      {true, "a8", "c7", "a6", "a7", 0, ""},
+  });
 }
 
 }  // namespace

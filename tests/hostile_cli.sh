@@ -62,5 +62,34 @@ expect check-counts-out-of-range 1 'KQK   model check: [0-9]+ cells checked, [0-
 mkdir -p fifo; mkfifo fifo/KQK.FTW
 expect table-is-a-fifo 1 'cannot open "fifo/KQK.FTW": not a regular file' "$tb" probe --tables fifo "8/8/8/5k2/8/8/1Q6/K7 w"
 
+# answers that cannot be written, positions that are none
+for command in "probe 8/8/8/5k2/8/8/1Q6/K7_w" "line 8/8/8/5k2/8/8/1Q6/K7_w" "stats --out charts KQK" "check KQK"; do
+  set -- $command
+  sub=$1; shift
+  args=("${@//_/ }")
+  out=$("$tb" "$sub" --tables "$tables" "${args[@]}" 2>&1 >/dev/full); got=$?
+  check "$sub-to-dev-full-fails" test "$got" = 1 -a -n "$(grep "cannot write the answer" <<<"$out")"
+done
+expect probe-two-white-kings 1 'one king each' "$tb" probe --tables "$tables" "8/8/8/8/8/8/8/KK5k w"
+expect probe-no-black-king 1 'one king each' "$tb" probe --tables "$tables" "8/8/8/8/8/8/8/K7 w"
+expect probe-two-digits 1 'two digits in a row' "$tb" probe --tables "$tables" "44/8/8/8/8/8/8/K6k w"
+expect probe-no-side 1 'side to move is missing' "$tb" probe --tables "$tables" "8/8/8/8/8/8/8/K6k"
+expect probe-trailing-junk 1 'more than six fields' "$tb" probe --tables "$tables" "8/8/8/8/8/8/8/K6k w - - 0 1 x"
+expect probe-counter-not-a-number 1 'counters must be whole numbers' "$tb" probe --tables "$tables" "8/8/8/8/8/8/8/K6k w - - a 1"
+mkdir -p long; cp "$tables/KQKR.FTW" long/KQK.FTW; cp "$tables/KQK.FTB" long/
+expect probe-table-too-long 1 'table file "long/KQK.FTW" is too long' "$tb" probe --tables long "8/8/8/5k2/8/8/1Q6/K7 w"
+# A folder its reader may not list reads as no folder at all only for root.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  mkdir -p locked; cp "$tables/KQK.FTW" "$tables/KQK.FTB" locked/; chmod 000 locked; chmod 755 .
+  expect folder-unreadable 1 'cannot read the table folder "locked": Permission denied' \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$tb" probe --tables locked "8/8/8/5k2/8/8/1Q6/K7 w"
+  chmod 755 locked
+elif [ "$(id -u)" != 0 ]; then
+  mkdir -p locked; chmod 000 locked
+  expect folder-unreadable 1 'cannot read the table folder "locked": Permission denied' \
+    "$tb" probe --tables locked "8/8/8/5k2/8/8/1Q6/K7 w"
+  chmod 755 locked
+fi
+
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

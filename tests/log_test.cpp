@@ -1,3 +1,5 @@
+#include "prepares/log.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <locale>
 #include <sstream>
 
-#include "prepares/log.h"
 #include "tests/support.h"
 
 namespace {

@@ -99,16 +99,16 @@ TEST_F(Movegen, FastSetsEqualMailboxSets) {
     for (int& x : s) x = x < 0 ? -1 : x % 64;
     const int from = static_cast<int>(rng() % 64);
     const Bitboard stops = bitOf(s[0]) | bitOf(s[1]) | bitOf(s[2]);
-    EXPECT_EQ(fast::Attacks<Man::Queen>(from, stops), QueenSet(mb(s[0]), mb(s[1]), SquareOf[from], mb(s[2])));
-    EXPECT_EQ(fast::Attacks<Man::Rook>(from, stops), RookSet(mb(s[0]), mb(s[1]), SquareOf[from], mb(s[2])));
-    EXPECT_EQ(fast::Attacks<Man::Bishop>(from, stops), BishopSet(mb(s[0]), mb(s[1]), SquareOf[from], mb(s[2])));
-    EXPECT_EQ(fast::Attacks<Man::Knight>(from, stops), KnightSet(0, 0, 0, SquareOf[from]));
+    EXPECT_EQ(fast::Attacks<PieceKind::Queen>(from, stops), QueenSet(mb(s[0]), mb(s[1]), SquareOf[from], mb(s[2])));
+    EXPECT_EQ(fast::Attacks<PieceKind::Rook>(from, stops), RookSet(mb(s[0]), mb(s[1]), SquareOf[from], mb(s[2])));
+    EXPECT_EQ(fast::Attacks<PieceKind::Bishop>(from, stops), BishopSet(mb(s[0]), mb(s[1]), SquareOf[from], mb(s[2])));
+    EXPECT_EQ(fast::Attacks<PieceKind::Knight>(from, stops), KnightSet(0, 0, 0, SquareOf[from]));
     const Bitboard excluded = bitOf(s[0]) | bitOf(s[1]);
-    EXPECT_EQ(fast::AttacksExcl<Man::Queen>(from, excluded, bitOf(s[2])),
+    EXPECT_EQ(fast::AttacksExcl<PieceKind::Queen>(from, excluded, bitOf(s[2])),
               QueenSetExcl(mb(s[0]), mb(s[1]), mb(s[2]), SquareOf[from]));
-    EXPECT_EQ(fast::AttacksExcl<Man::Rook>(from, excluded, bitOf(s[2])),
+    EXPECT_EQ(fast::AttacksExcl<PieceKind::Rook>(from, excluded, bitOf(s[2])),
               RookSetExcl(mb(s[0]), mb(s[1]), mb(s[2]), SquareOf[from]));
-    EXPECT_EQ(fast::AttacksExcl<Man::Bishop>(from, excluded, bitOf(s[2])),
+    EXPECT_EQ(fast::AttacksExcl<PieceKind::Bishop>(from, excluded, bitOf(s[2])),
               BishopSetExcl(mb(s[0]), mb(s[1]), mb(s[2]), SquareOf[from]));
     // King steps: a = White king, b = Black king.
     if (s[0] >= 0 && s[1] >= 0) {
@@ -136,8 +136,7 @@ TEST_F(Movegen, NoSetHoldsItsOrigin) {
   for (int i = 0; i < 64; ++i) {
     const int sq = SquareOf[i];
     const int next = SquareOf[(i + 1) % 64];
-    for (SetOp op : {QueenSet, RookSet, BishopSet})
-      EXPECT_FALSE(op(next, 0, sq, next) & BitMask[i]);
+    for (SetOp op : {QueenSet, RookSet, BishopSet}) EXPECT_FALSE(op(next, 0, sq, next) & BitMask[i]);
     for (SetOp op : {QueenSetExcl, RookSetExcl, BishopSetExcl, KnightSet})
       EXPECT_FALSE(op(next, 0, next, sq) & BitMask[i]);
     EXPECT_FALSE(WhiteKingSet(sq, 0, 0, 0) & BitMask[i]);

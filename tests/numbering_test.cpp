@@ -67,7 +67,8 @@ TEST_F(Numbering, SquareTransforms) {
 // numbering was first written, against the table.
 int MailboxImage(int square, int kind) {
   const int f = SquareOf[square] / 10, r = SquareOf[square] % 10;
-  const int images[8][2] = {{f, r}, {r, f}, {9 - r, f}, {f, 9 - r}, {9 - f, 9 - r}, {9 - r, 9 - f}, {r, 9 - f}, {9 - f, r}};
+  const int images[8][2] = {{f, r},         {r, f},         {9 - r, f}, {f, 9 - r},
+                            {9 - f, 9 - r}, {9 - r, 9 - f}, {r, 9 - f}, {9 - f, r}};
   return BitOf(images[kind][0] * 10 + images[kind][1]);
 }
 
@@ -177,8 +178,8 @@ TEST_F(Numbering, PiecelessIndexIsInvariantUnderSymmetry) {
         ASSERT_LT(*at, kPiecelessFileCells);
         if (onLongDiagonal(wk, bk)) continue;
         for (int kind = 1; kind < 8; ++kind) {
-          auto image = PiecelessIndex(SquareTransform(wk, kind), SquareTransform(bk, kind),
-                                      SquareTransform(m[0], kind), SquareTransform(m[1], kind));
+          auto image = PiecelessIndex(SquareTransform(wk, kind), SquareTransform(bk, kind), SquareTransform(m[0], kind),
+                                      SquareTransform(m[1], kind));
           ASSERT_EQ(image, at) << wk << " " << bk << " kind " << kind;
         }
       }

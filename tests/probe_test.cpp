@@ -7,7 +7,7 @@
 
 #include "prepares/cells.h"
 #include "probe/answer.h"
-#include "probe/quorvane_probe.h"
+#include "tests/files.h"
 #include "tools/tb/stats.h"
 #ifdef QUORVANE_HAVE_GAVIOTA
 #include "tools/tb/gaviota.h"
@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 using namespace qtb;
 
 namespace {
-
-fs::path RunDir() {
-  const char* dir = std::getenv("QUORVANE_RUN_DIR");
-  return dir ? fs::path(dir) : fs::path();
-}
 
 Position Fen(const std::string& fen) {
   std::string error;
@@ -34,44 +29,41 @@ class Probing : public ::testing::Test {
  protected:
   void SetUp() override {
     if (RunDir().empty() || !fs::exists(RunDir() / "KQK.FTW")) GTEST_SKIP() << "no run folder (QUORVANE_RUN_DIR)";
-    tb_ = std::make_unique<Tablebase>(RunDir().string());
+    folder_ = std::make_unique<TableFolder>(RunDir().string());
   }
-  std::unique_ptr<Tablebase> tb_;
+  Answer Probe(const Position& p) { return LoadAndSolve(*folder_, p); }
+  std::unique_ptr<TableFolder> folder_;
 };
 
 TEST_F(Probing, KnownResults) {
   struct {
     const char* fen;
-    Outcome outcome;
-    int moves;
-    bool whiteWins;
-    const char* ending;
+    Status status;
+    int wdl = 0;        // for the side to move
+    int mateMoves = 0;  // the winner's moves
+    bool checkmate = false, stalemate = false, insufficient = false;
   } cases[] = {
-      {"8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", Outcome::Mate, 10, true, "KQK"},
-      {"k7/1q6/8/8/5K2/8/8/8 b - - 0 1", Outcome::Mate, 10, false, "KQK"},  // colours swapped
-      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", Outcome::Checkmated, 0, true, "KQK"},
-      {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", Outcome::Stalemate, 0, true, "KQK"},
-      {"k7/1Q6/1K6/8/8/8/8/8 w - - 0 1", Outcome::Illegal, 0, true, "KQK"},
-      {"8/8/8/8/8/8/Kk6/Q7 w - - 0 1", Outcome::Illegal, 0, true, "KQK"},
-      {"8/8/2k5/8/8/2K5/8/2R5 b - - 0 1", Outcome::Mate, 0, true, "KRK"},
-      {"7R/8/8/k7/8/2K5/1p6/8 b - - 0 1", Outcome::Mate, 32, true, "KRKP"},
-      {"8/8/8/8/8/8/pRK2k2/8 b - - 0 1", Outcome::NotWon, 0, true, "KRKP"},
-      {"8/8/8/8/8/8/6k1/4K2n w - - 0 1", Outcome::NotWon, 0, true, "KNK"},
+      {"8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", Status::Ok, 1, 10},
+      {"k7/1q6/8/8/5K2/8/8/8 b - - 0 1", Status::Ok, 1, 10},  // colours swapped
+      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", Status::Ok, -1, 0, true},
+      {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", Status::Ok, 0, 0, false, true},
+      {"k7/1Q6/1K6/8/8/8/8/8 w - - 0 1", Status::Illegal},
+      {"8/8/8/8/8/8/Kk6/Q7 w - - 0 1", Status::Illegal},
+      {"8/8/2k5/8/8/2K5/8/2R5 b - - 0 1", Status::Ok, -1, 12},
+      {"7R/8/8/k7/8/2K5/1p6/8 b - - 0 1", Status::Ok, -1, 32},
+      {"8/8/8/8/8/8/pRK2k2/8 b - - 0 1", Status::Ok, 1, 22},  // Black's win, from KPKR
+      {"8/8/8/8/8/8/6k1/4K2n w - - 0 1", Status::Ok, 0, 0, false, false, true},
+      {"8/8/8/8/8/8/6k1/K6n w - - 0 1", Status::Ok, 0, 0, false, false, true},
   };
-  for (auto c : cases) {
-    if (std::string(c.ending) == "KNK") {
-      EXPECT_THROW(tb_->Probe(Fen(c.fen)), ProbeError) << "no table for a lone knight";
-      continue;
-    }
-    ProbeResult r = tb_->Probe(Fen(c.fen));
-    EXPECT_EQ(r.outcome, c.outcome) << c.fen;
-    EXPECT_EQ(r.ending, c.ending) << c.fen;
-    if (c.outcome == Outcome::Mate) {
-      if (c.moves > 0) {
-        EXPECT_EQ(r.moves, c.moves) << c.fen;
-      }
-      EXPECT_EQ(r.whiteWins, c.whiteWins) << c.fen;
-    }
+  for (const auto& c : cases) {
+    const Answer a = Probe(Fen(c.fen));
+    EXPECT_EQ(a.status, c.status) << c.fen;
+    if (c.status != Status::Ok) continue;
+    EXPECT_EQ(a.wdl, c.wdl) << c.fen;
+    EXPECT_EQ(a.mateMoves, c.mateMoves) << c.fen;
+    EXPECT_EQ(a.checkmate, c.checkmate) << c.fen;
+    EXPECT_EQ(a.stalemate, c.stalemate) << c.fen;
+    EXPECT_EQ(a.insufficientMaterial, c.insufficient) << c.fen;
   }
   std::string error;
   EXPECT_FALSE(ParseFen("8/8/8/5k2/8/8/1Q6/K7 w K - 0 1", error));
@@ -85,38 +77,44 @@ TEST_F(Probing, KnownResults) {
 // A best line ends in mate after exactly the announced number of moves of
 // the mating side, and every move in it is legal.
 TEST_F(Probing, LinesEndInMateAfterTheAnnouncedMoves) {
-  const char* fens[] = {
-      "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1",     "8/8/8/8/8/2k5/1R6/K7 w - - 0 1",
-      "8/8/8/6k1/8/8/1P4K1/8 w - - 0 1",    "8/8/7N/8/8/8/8/K1k1B3 w - - 0 1",
-      "8/8/8/8/2r5/8/2k5/K6Q w - - 0 1",    "K1k5/8/1P1r4/8/8/8/8/8 w - - 0 1",
-      "7R/8/8/k7/8/2K5/1p6/8 b - - 0 1",    "8/8/8/3k4/8/3K4/3P4/7r w - - 0 1",
-      "k7/1q6/8/8/5K2/8/8/8 b - - 0 1",
+  struct {
+    const char* fen;
+    int mateMoves;
+  } cases[] = {
+      {"8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", 10},  {"8/8/8/8/8/2k5/1R6/K7 w - - 0 1", 16},
+      {"8/8/8/6k1/8/8/1P4K1/8 w - - 0 1", 28}, {"8/8/7N/8/8/8/8/K1k1B3 w - - 0 1", 33},
+      {"8/8/8/8/2r5/8/2k5/K6Q w - - 0 1", 35}, {"K1k5/8/1P1r4/8/8/8/8/8 w - - 0 1", 36},
+      {"7R/8/8/k7/8/2K5/1p6/8 b - - 0 1", 32}, {"8/8/8/3k4/8/3K4/3P4/7r w - - 0 1", 13},
+      {"k7/1q6/8/8/5K2/8/8/8 b - - 0 1", 10},
   };
-  for (const char* fen : fens) {
-    Position p = Fen(fen);
-    ProbeResult r = tb_->Probe(p);
-    if (r.outcome != Outcome::Mate) {
-      EXPECT_NE(std::string(fen), "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1");
-      continue;
-    }
-    std::vector<Move> line = tb_->BestLine(p);
-    ASSERT_FALSE(line.empty()) << fen;
+  for (const auto& c : cases) {
+    Position p = Fen(c.fen);
+    const Answer here = Probe(p);
+    ASSERT_EQ(here.status, Status::Ok) << c.fen;
+    ASSERT_NE(here.wdl, 0) << c.fen;
+    EXPECT_EQ(here.mateMoves, c.mateMoves) << c.fen;
+    const bool winnerWhite = (here.wdl > 0) == p.whiteToMove;
+    std::vector<RootMove> line(kMaxLinePlies);
+    const BestLineResult r = LoadAndBestLine(*folder_, p, -1, line.data(), kMaxLinePlies);
+    ASSERT_EQ(r.status, Status::Ok) << c.fen;
+    EXPECT_EQ(r.length, std::abs(here.dtmPlies)) << c.fen;
     int winnerMoves = 0;
-    for (const Move& m : line) {
+    for (int i = 0; i < r.length; ++i) {
+      const Move& m = line[i].move;
       MoveList legal;
       LegalMoves(p, legal);
       bool found = false;
-      for (int i = 0; i < legal.count; ++i)
-        found |= legal.moves[i].from == m.from && legal.moves[i].to == m.to && legal.moves[i].promotion == m.promotion;
-      ASSERT_TRUE(found) << fen << ": illegal move in the line";
-      if (p.whiteToMove == r.whiteWins) ++winnerMoves;
-      p = Play(p, m);
+      for (int j = 0; j < legal.count; ++j)
+        found |= legal.moves[j].from == m.from && legal.moves[j].to == m.to && legal.moves[j].promotion == m.promotion;
+      ASSERT_TRUE(found) << c.fen << ": illegal move in the line";
+      if (p.whiteToMove == winnerWhite) ++winnerMoves;
+      p = PlayMove(p, m, line[i].enPassant);
     }
-    EXPECT_EQ(winnerMoves, r.moves) << fen;
+    EXPECT_EQ(winnerMoves, c.mateMoves) << c.fen;
     MoveList none;
     LegalMoves(p, none);
-    EXPECT_EQ(none.count, 0) << fen;
-    EXPECT_TRUE(InCheck(p, p.whiteToMove)) << fen << ": ends in mate";
+    EXPECT_EQ(none.count, 0) << c.fen;
+    EXPECT_TRUE(InCheck(p, p.whiteToMove)) << c.fen << ": ends in mate";
   }
 }
 
@@ -126,9 +124,9 @@ TEST_F(Probing, StatisticsFindThePublishedLongestWins) {
     int longest;
   } cases[] = {{"KQK", 10}, {"KRK", 16}, {"KPK", 28}, {"KBBK", 19}, {"KBNK", 33}, {"KQKR", 35}, {"KRKN", 40}};
   for (auto c : cases) {
-    EndingStats s = CollectStats(tb_->Folder(), *FindEnding(c.ending));
+    EndingStats s = CollectStats(*folder_, *FindEnding(c.ending));
     EXPECT_EQ(s.side[0].longest, c.longest) << c.ending;
-    EXPECT_EQ(tb_->Probe(Fen(s.side[0].longestExample)).moves, c.longest) << s.side[0].longestExample;
+    EXPECT_EQ(Probe(Fen(s.side[0].longestExample)).mateMoves, c.longest) << s.side[0].longestExample;
     EXPECT_EQ(s.side[0].wins + s.side[0].notWon, s.side[0].positions);
     const std::string svg = StatsChart(s);
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
@@ -165,8 +163,8 @@ TEST(CompleteSet, KnownResults) {
   std::string error;
   const Position p = *ParseFen("8/1P6/k7/8/K7/8/P7/8 w", error);
   LoadTablesFor(folder, p, true);
-  RootMove moves[64];
-  const int n = SolveRootMoves(folder, p, -1, moves, 64);
+  RootMove moves[kMaxMoves + 2];
+  const int n = SolveRootMoves(folder, p, -1, moves, kMaxMoves + 2);
   ASSERT_GT(n, 0);
   EXPECT_EQ(moves[0].move.promotion, Piece::Rook);
   for (int i = 0; i < n; ++i) {
@@ -207,27 +205,37 @@ TEST_F(Probing, AgreesWithGaviotaOnRandomPositions) {
       }
       if (!IsLegalPosition(p)) continue;
       ++compared;
-      ProbeResult r = tb_->Probe(p);
-      // Gaviota scores White's wins; read it for the side our table scores.
-      Position forWinner = p;
-      if (!r.whiteWins) {
-        Position q;
-        q.whiteToMove = !p.whiteToMove;
-        for (const Man& m : p) q.Add({m.piece, !m.white, m.square ^ 56});
-        forWinner = q;
+      const Answer a = Probe(p);
+      if (a.status == Status::MissingTable && a.whiteUnknown != a.blackUnknown) {
+        // A folder without --all: one side is known not to win, the other's twin is absent.
+        const Cell theirs = GaviotaCell(a.whiteUnknown ? SwapColours(p) : p).value_or(CellEscape);
+        EXPECT_NE(theirs, CellEscape) << name << " " << ToFen(p) << ": Gaviota's probe failed";
+        EXPECT_TRUE(!IsDepth(theirs) && theirs != CellMated) << name << " " << ToFen(p) << ": Gaviota " << int(theirs);
+        continue;
       }
-      const Cell theirs = GaviotaCell(forWinner);
+      if (a.status != Status::Ok) {
+        ADD_FAILURE() << name << " " << ToFen(p) << ": " << DescribeAnswer(a, p.whiteToMove);
+        continue;
+      }
+      // Gaviota scores White's wins; read it for the winner, or for White
+      // where nobody wins.
+      const bool blackWins = (a.wdl > 0) != p.whiteToMove && a.wdl != 0;
+      const std::optional<Cell> probed = GaviotaCell(blackWins ? SwapColours(p) : p);
+      ASSERT_TRUE(probed) << name << " " << ToFen(p) << ": Gaviota's probe failed";
+      const Cell theirs = *probed;
       bool agree;
-      switch (r.outcome) {
-        case Outcome::Mate: agree = theirs == r.moves; break;
-        case Outcome::Checkmated: agree = theirs == CellMated || theirs == 0; break;
-        default: agree = !IsDepth(theirs) && theirs != CellMated; break;
-      }
+      if (a.checkmate)
+        agree = theirs == CellMated || theirs == 0;
+      else if (a.wdl != 0)
+        agree = theirs == a.mateMoves;
+      else
+        agree = !IsDepth(theirs) && theirs != CellMated;
       if (!agree && name == "KPKP") {
         ++kpkpDiffer;
         continue;
       }
-      EXPECT_TRUE(agree) << name << " " << ToFen(p) << ": " << Describe(r, p) << ", Gaviota " << int(theirs);
+      EXPECT_TRUE(agree) << name << " " << ToFen(p) << ": " << DescribeAnswer(a, p.whiteToMove) << ", Gaviota "
+                         << int(theirs);
     }
     EXPECT_EQ(compared, 20000) << name;
     if (name == "KPKP") {

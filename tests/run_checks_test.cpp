@@ -14,6 +14,7 @@
 #include "probe/rules.h"
 #include "probe/tablebase.h"
 #include "probe/walk.h"
+#include "tests/files.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +22,6 @@ namespace {
 
 const char* kOrder[] = {"KQK",  "KRK",  "KQKQ", "KQKR", "KQKB", "KQKN", "KRKQ", "KRKR", "KRKB", "KRKN",
                         "KBBK", "KBNK", "KPK",  "KPKN", "KPKB", "KPKR", "KPKQ", "KRKP", "KQKP", "KPKP"};
-
-fs::path RunDir() {
-  const char* dir = std::getenv("QUORVANE_RUN_DIR");
-  return dir ? fs::path(dir) : fs::path();
-}
 
 class RunFolder : public ::testing::Test {
  protected:

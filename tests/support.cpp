@@ -1,7 +1,8 @@
 #include "tests/support.h"
 
-#include <sstream>
 #include <unistd.h>
+
+#include <sstream>
 
 Bitboard Set(const std::string& names) {
   std::istringstream in(names);

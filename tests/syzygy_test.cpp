@@ -103,9 +103,10 @@ TEST(Syzygy, EndingsWithoutGaviotaFilesAgreeOnWinDrawLoss) {
     EXPECT_EQ(t.differ, 0u) << names[e];
     for (const std::string& x : t.examples) ADD_FAILURE() << names[e] << " " << x;
     EXPECT_GT(t.wins + t.losses, 0u) << names[e];
-    std::printf("%s: %llu positions (both colourings) agree on win/draw/loss (%llu won, %llu lost for the side to move)\n",
-                names[e].c_str(), static_cast<unsigned long long>(t.compared - t.differ),
-                static_cast<unsigned long long>(t.wins), static_cast<unsigned long long>(t.losses));
+    std::printf(
+        "%s: %llu positions (both colourings) agree on win/draw/loss (%llu won, %llu lost for the side to move)\n",
+        names[e].c_str(), static_cast<unsigned long long>(t.compared - t.differ),
+        static_cast<unsigned long long>(t.wins), static_cast<unsigned long long>(t.losses));
   }
   tb_free();
 }

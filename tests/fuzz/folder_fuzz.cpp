@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "probe/quorvane_probe.h"
+#include "probe/answer.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void Fill(const std::string& name, const std::uint8_t* data, std::size_t size, s
 }
 
 const char* const kPositions[] = {
-    "8/8/8/5k2/8/8/1Q6/K7 w", "k7/2Q5/1K6/8/8/8/8/8 b", "k7/8/8/8/8/8/8/K5Q1 w",
+    "8/8/8/5k2/8/8/1Q6/K7 w",  "k7/2Q5/1K6/8/8/8/8/8 b",  "k7/8/8/8/8/8/8/K5Q1 w",
     "8/8/8/8/4k3/8/4P3/4K3 w", "8/8/8/8/4k3/8/4P3/4K3 b", "K7/8/8/8/8/8/8/q6k b",
 };
 
@@ -54,15 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Fill("KPK.FTW", data + size / 2, size - size / 2, length(4, kKpk));
   Fill("KPK.FTB", data, size, length(6, kKpk));
   try {
-    qtb::Tablebase tb(folder);
+    qtb::TableFolder tb(folder);
     for (const char* fen : kPositions) {
       std::string error;
       auto p = qtb::ParseFen(fen, error);
       if (!p) std::abort();
       try {
-        qtb::ProbeResult r = tb.Probe(*p);
-        (void)qtb::Describe(r, *p);
-        tb.BestLine(*p);
+        const qtb::Answer a = qtb::LoadAndSolve(tb, *p);
+        (void)qtb::DescribeAnswer(a, p->whiteToMove);
+        qtb::RootMove line[qtb::kMaxLinePlies];
+        qtb::LoadAndBestLine(tb, *p, -1, line, qtb::kMaxLinePlies);
       } catch (const qtb::ProbeError&) {
       }
     }

@@ -1,5 +1,7 @@
 """The Python module as a script author meets it: `import quorvane`."""
+import copy
 import os
+import pathlib
 import threading
 
 import pytest
@@ -91,7 +93,7 @@ def test_other_arguments_and_a_closed_tablebase():
         tb.probe_dtm("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")
 
 
-def test_probes_run_in_threads_without_the_gil(tablebase):
+def test_probes_from_threads_agree(tablebase):
     fens = ["8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", "kq6/1R6/8/2K5/8/8/8/8 b - - 0 1"] * 200
     expected = [tablebase.probe_dtm(f) for f in fens]
     results = {}
@@ -105,3 +107,71 @@ def test_probes_run_in_threads_without_the_gil(tablebase):
     for t in threads:
         t.join()
     assert all(r == expected for r in results.values())
+
+
+@pytest.mark.parametrize("value", [None, 42, b"8/8/8/5k2/8/8/1Q6/K7 w - - 0 1"])
+def test_a_fen_method_that_returns_no_str_is_a_type_error(tablebase, value):
+    with pytest.raises(TypeError):
+        tablebase.probe_dtm(Board(value))
+
+
+def test_a_nul_in_a_fen_is_a_value_error_not_cut_short(tablebase):
+    with pytest.raises(ValueError):
+        tablebase.probe_dtm("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1\0junk")
+
+
+def test_a_path_object_opens_the_folder_and_the_object_is_not_copyable():
+    if not os.path.exists(os.path.join(TABLES, "KQK.FTW")):
+        pytest.skip("no run folder (QUORVANE_RUN_DIR)")
+    with quorvane.open_tablebase(pathlib.Path(TABLES)) as tb:
+        assert tb.probe_dtm("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1") == 19
+        with pytest.raises(TypeError):
+            copy.copy(tb)
+
+
+class Closing:
+    """A board whose fen() closes the tablebase it is probed with."""
+
+    def __init__(self, tablebase, fen):
+        self.tablebase, self._fen = tablebase, fen
+
+    def fen(self):
+        self.tablebase.close()
+        return self._fen
+
+
+def test_a_board_that_closes_the_tablebase_does_not_free_it_under_the_probe():
+    if not os.path.exists(os.path.join(TABLES, "KQK.FTW")):
+        pytest.skip("no run folder (QUORVANE_RUN_DIR)")
+    fen = "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1"
+    for call in ("probe_dtm", "best_line"):
+        tb = quorvane.open_tablebase(TABLES)
+        # The board is read first; the closed tablebase is then refused.
+        with pytest.raises(ValueError):
+            getattr(tb, call)(Closing(tb, fen))
+
+
+def test_close_while_other_threads_probe():
+    if not os.path.exists(os.path.join(TABLES, "KQK.FTW")):
+        pytest.skip("no run folder (QUORVANE_RUN_DIR)")
+    tb = quorvane.open_tablebase(TABLES)
+    fen = "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1"
+    outcomes = []
+
+    def work():
+        seen = set()
+        for _ in range(2000):
+            try:
+                seen.add(len(tb.best_line(fen)))
+            except ValueError:
+                seen.add("closed")
+        outcomes.append(seen)
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for t in threads:
+        t.start()
+    tb.close()
+    for t in threads:
+        t.join()
+    # Every line that was answered is the whole line: nothing read freed memory.
+    assert all(seen <= {19, "closed"} for seen in outcomes)

@@ -33,6 +33,9 @@ def server():
     # One line per request: method, path, status, microseconds.
     assert re.search(r"^GET /standard 200 \d+ us$", rest, re.M), rest[:2000]
     assert re.search(r"^POST /standard 405 \d+ us$", rest, re.M), rest[:2000]
+    # A path cannot forge a line of the log: its newline and escape bytes are escaped.
+    assert re.search(r"^GET /x\\x0aGET /standard 200 1 us\\x1b\[2J 404 \d+ us$", rest, re.M), rest[-3000:]
+    assert not re.search(r"^GET /standard 200 1 us", rest, re.M)
 
 
 def request(server, method, path, body=None, headers=None):
@@ -195,3 +198,85 @@ def test_the_page_and_its_board_are_embedded(server):
     assert status == 200 and b"export class Chessboard" in data
     status, kind, data = request(server, "GET", "/cm-chessboard/assets/pieces/standard.svg")
     assert status == 200 and kind == "image/svg+xml"
+
+
+def test_a_busy_port_is_an_error_not_shared(server):
+    proc = subprocess.run([TB, "serve", "--tables", TABLES, "--bind", f"127.0.0.1:{server['port']}"],
+                          stderr=subprocess.PIPE, text=True, timeout=30)
+    assert proc.returncode == 1
+    assert f"cannot listen on 127.0.0.1:{server['port']}: Address already in use" in proc.stderr
+
+
+@pytest.mark.parametrize("path, words", [
+    ("/standard?fen=%C3%A9%FF/8/8/8/8/8/8/K6k_w", "malformed FEN"),  # bytes that are no FEN (nor UTF-8)
+    ("/standard?fen=hello_world", "malformed FEN"),
+])
+def test_garbage_is_a_bad_request_with_the_reason(server, path, words):
+    got, answer = get(server, path)
+    assert got == 400 and words in answer["error"], answer
+
+
+def raw(server, data, timeout=10):
+    """Sends bytes as they are; returns what the server answers until it closes or goes quiet."""
+    import socket
+    with socket.create_connection(("127.0.0.1", server["port"]), timeout=timeout) as s:
+        s.sendall(data)
+        chunks = []
+        try:
+            while True:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                chunks.append(chunk)
+                if b"".join(chunks).count(b"HTTP/1.1 ") >= data.count(b"HTTP/1.1\r\n"):
+                    s.settimeout(0.5)
+        except OSError:
+            pass
+        return b"".join(chunks)
+
+
+def test_methods_preflight_and_pipelining(server):
+    assert request(server, "TRACE", "/standard?fen=x")[0] == 405
+    conn = http.client.HTTPConnection("127.0.0.1", server["port"], timeout=10)
+    conn.request("OPTIONS", "/standard?fen=x", headers={"Origin": "http://example.org",
+                                                       "Access-Control-Request-Method": "GET"})
+    response = conn.getresponse()
+    response.read()
+    assert response.status == 204
+    assert "GET" in response.getheader("Access-Control-Allow-Methods")
+    assert response.getheader("Access-Control-Allow-Headers")
+    assert response.getheader("Access-Control-Allow-Origin") == "*"
+    conn.close()
+    fen = "8/8/8/5k2/8/8/1Q6/K7_w"
+    two = (f"GET /standard?fen={fen} HTTP/1.1\r\nHost: x\r\n\r\n"
+           f"GET /standard/mainline?fen={fen} HTTP/1.1\r\nHost: x\r\n\r\n").encode()
+    answer = raw(server, two)
+    assert answer.count(b"HTTP/1.1 200") == 2, answer[:500]
+
+
+def test_slow_and_idle_clients_do_not_stall_the_others(server):
+    import socket
+    import time
+    # More trickling clients than the server has threads (2), and idle sockets.
+    slow = []
+    for _ in range(8):
+        s = socket.create_connection(("127.0.0.1", server["port"]), timeout=10)
+        s.sendall(b"GET /standard?fen=8/8/8/5k2/8/8/1Q6/K7_w HTTP/1.1\r\nX-Slow: ")
+        slow.append(s)
+    idle = [socket.create_connection(("127.0.0.1", server["port"]), timeout=10) for _ in range(300)]
+    try:
+        start = time.monotonic()
+        for _ in range(20):
+            got, answer = standard(server, "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")
+            assert got == 200 and answer["dtm"] == 19
+            for s in slow:
+                s.sendall(b"a")
+        assert time.monotonic() - start < 5
+    finally:
+        for s in slow + idle:
+            s.close()
+
+
+def test_the_log_escapes_what_a_path_holds(server):
+    status, kind, data = request(server, "GET", "/x%0AGET%20/standard%20200%201%20us%1b[2J")
+    assert status == 404

@@ -1,12 +1,12 @@
 // threads_probe TABLES: many threads probe the same handle at once; every
 // answer must equal the one-thread answer (and ThreadSanitizer stay silent).
+#include <quorvane/tb.h>
+
 #include <atomic>
 #include <cstdio>
 #include <random>
 #include <thread>
 #include <vector>
-
-#include <quorvane/tb.h>
 
 namespace {
 
