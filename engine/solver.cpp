@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -140,26 +141,89 @@ void ForEachUnmove(const Placement& p, bool white, Unmove&& unmove) {
 }
 
 
-// Runs work(begin, end) over [0, count) split into `threads` ranges at once.
+// Runs work(slot, begin, end) over [0, count) in chunks handed out to
+// `threads` workers as each finishes its last; slot tells the worker.
 template <class Work>
 void ParallelFor(std::uint64_t count, int threads, Work&& work) {
-  if (threads <= 1 || count < 4096) {
-    work(std::uint64_t{0}, count);
+  constexpr std::uint64_t kChunk = 1 << 16;
+  if (threads <= 1 || count <= kChunk) {
+    work(0, std::uint64_t{0}, count);
     return;
   }
+  std::atomic<std::uint64_t> next{0};
+  auto worker = [&](int slot) {
+    for (;;) {
+      const std::uint64_t begin = next.fetch_add(kChunk, std::memory_order_relaxed);
+      if (begin >= count) return;
+      work(slot, begin, std::min(count, begin + kChunk));
+    }
+  };
   std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t)
-    pool.emplace_back([&, t] { work(count * t / threads, count * (t + 1) / threads); });
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
+  worker(0);
   for (auto& th : pool) th.join();
 }
 
-// A cell read and written by several threads within a pass.
-inline std::atomic_ref<Value> Shared(Value& cell) { return std::atomic_ref<Value>(cell); }
+// Calls found(index) for every index in [begin, end) whose cell holds v.
+template <class Found>
+void ForEachEqual(const std::vector<Value>& cells, Value v, std::uint64_t begin, std::uint64_t end, Found&& found) {
+  const Value* base = cells.data();
+  const Value* at = base + begin;
+  const Value* stop = base + end;
+  while (at < stop) {
+    at = static_cast<const Value*>(std::memchr(at, v, static_cast<std::size_t>(stop - at)));
+    if (!at) return;
+    found(static_cast<std::uint64_t>(at - base));
+    ++at;
+  }
+}
 
-// What captures alone say of a position, kept while it is solved:
-// 0 nothing, 1..127 the longest win for the other side a capture leads to,
-// kDrawEscape a capture into a draw (the position is never lost).
-constexpr std::uint8_t kDrawEscape = 254;
+// A cell read and written by several threads within a pass.
+template <class T>
+inline std::atomic_ref<T> Shared(T& cell) {
+  return std::atomic_ref<T>(cell);
+}
+
+// More than the legal moves (or un-moves) of any position: three queens and
+// a king have 89.
+constexpr int kMaxMoves = 128;
+
+inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
+
+// Whether two different moves (or un-moves) of the placement can lead to
+// one number: only a mirror in a long diagonal maps one placement onto
+// another with all but the two moved men in place, so all but two men
+// stand on that diagonal.
+bool MayRepeatNumbers(const Placement& p) {
+  int main = 0, anti = 0;
+  for (int i = 0; i < p.men; ++i) {
+    const int sq = p.sq[i];
+    main += OnLongDiagonal(sq);
+    anti += (sq & 7) + (sq >> 3) == 7;
+  }
+  return main >= p.men - 2 || anti >= p.men - 2;
+}
+
+// The number of the placement `p` (numbered `index`) after man i goes to
+// `to`. Moving a man other than the White king keeps the White king in its
+// triangle, so only that man's six bits change, unless the king stands on
+// the diagonal, where the mirror rule may flip the placement.
+inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i, int to) {
+  if (i != 0 && !OnLongDiagonal(p.sq[0]))
+    return index ^ (static_cast<std::uint64_t>(p.sq[i] ^ to) << (6 * (p.men - 1 - i)));
+  int squares[kMaxMen];
+  std::copy(p.sq, p.sq + p.men, squares);
+  squares[i] = to;
+  return IndexOf(squares, p.men);
+}
+
+// Adds `value` to a small set of numbers kept in `seen` (at most `count`).
+inline bool AddOnce(std::uint64_t* seen, int& count, std::uint64_t value) {
+  for (int j = 0; j < count; ++j)
+    if (seen[j] == value) return false;
+  seen[count++] = value;
+  return true;
+}
 
 }  // namespace
 
@@ -243,8 +307,10 @@ void Builder::Solve(Table& table) {
   const int men = m.Men();
   const std::uint64_t count = IndexCount(men);
   for (auto& side : table.cells) side.assign(count, kDraw);
-  std::vector<std::uint8_t> aux[2] = {std::vector<std::uint8_t>(count, 0), std::vector<std::uint8_t>(count, 0)};
-  int pending = 0;  // the deepest value a capture gives
+  // For each position not yet decided, the moves of the side to move not yet
+  // known to lead to a win of the other side (captures into a draw count
+  // for ever); at 0 the position is lost.
+  std::vector<std::uint8_t> open[2] = {std::vector<std::uint8_t>(count, 0), std::vector<std::uint8_t>(count, 0)};
 
   // Where each capture leads: the table of the material without the man,
   // in the colouring it is stored in, and which square goes where in it.
@@ -281,141 +347,167 @@ void Builder::Solve(Table& table) {
     for (int i = 0; i < c.men; ++i) squares[i] = p.sq[c.from[i]];
     return c.table->cells[nextWhite != c.swapped ? 0 : 1][IndexOf(squares, c.men)];
   };
-
-  // Setup: illegal placements, mates, stalemates, and what captures give.
-  std::mutex pendingLock;
-  ParallelFor(count, threads, [&](std::uint64_t begin, std::uint64_t end) {
-  int deepest = 0;
-  for (std::uint64_t index = begin; index < end; ++index) {
-    Placement p{&m, {}, men};
-    SquaresOf(index, men, p.sq);
-    // Numbers that stand for no position of their own (a diagonal mirror)
-    // stay illegal, as do men on one square and kings side by side.
-    bool distinct = fast::Apart(p.sq[0], p.sq[1]) && IndexOf(p.sq, men) == index;
-    for (int i = 0; i < men && distinct; ++i)
-      for (int j = i + 1; j < men; ++j) distinct = distinct && p.sq[i] != p.sq[j];
-    for (int side = 0; side < 2; ++side) {
-      const bool white = side == 0;
-      Value& cell = table.cells[side][index];
-      if (!distinct || p.InCheck(!white)) {
-        cell = kIllegal;
-        continue;
-      }
-      bool anyMove = false, drawEscape = false;
-      int captureWin = 0, captureLoss = 0;
-      ForEachMove(p, white, [&](int, int, int taken) {
-        anyMove = true;
-        if (taken < 0) return true;
-        const Value v = afterCapture(p, taken, !white);
-        if (IsLoss(v)) {
-          const int win = v - kLost + 1;
-          captureWin = captureWin == 0 ? win : std::min(captureWin, win);
-        } else if (IsWin(v)) {
-          captureLoss = std::max(captureLoss, static_cast<int>(v));
-        } else {
-          drawEscape = true;
-        }
-        return true;
-      });
-      if (!anyMove) {
-        cell = p.InCheck(white) ? kLost : kDraw;
-      } else if (captureWin) {
-        cell = static_cast<Value>(captureWin);  // a quiet move may mate sooner
-        deepest = std::max(deepest, captureWin);
-      } else {
-        aux[side][index] = drawEscape ? kDrawEscape : static_cast<std::uint8_t>(captureLoss);
-        deepest = std::max(deepest, captureLoss);
-      }
-    }
-  }
-  std::lock_guard lock(pendingLock);
-  pending = std::max(pending, deepest);
-  });
-
-  // Whether the side to move of `index` loses in exactly `moves` moves: every
-  // move leads to a win of the other side in at most that many.
-  auto lostIn = [&](std::uint64_t index, bool white, int moves) {
-    Placement p{&m, {}, men};
-    SquaresOf(index, men, p.sq);
-    bool lost = true;
+  // The longest win of the other side that a capture of the side to move
+  // leads to (0: none).
+  auto longestCaptureLoss = [&](Placement& p, bool white) {
+    int longest = 0;
     ForEachMove(p, white, [&](int, int, int taken) {
-      Value v;
       if (taken >= 0) {
-        v = afterCapture(p, taken, !white);
-      } else {
-        v = Shared(table.cells[white ? 1 : 0][IndexOf(p.sq, men)]).load(std::memory_order_relaxed);
+        const Value v = afterCapture(p, taken, !white);
+        if (IsWin(v)) longest = std::max(longest, static_cast<int>(v));
       }
-      lost = IsWin(v) && v <= moves;
-      return lost;
+      return true;
     });
-    return lost;
+    return longest;
   };
 
+  // Losses whose last quiet move fell before their longest capture into a
+  // win: they are lost in that capture's depth, kept here until its pass.
+  std::mutex lateLock;
+  std::vector<std::uint32_t> late[2][kMaxWin + 1];
+  int pending = 0;  // the deepest pass something waits for
+  auto addLate = [&](std::vector<std::pair<int, std::uint32_t>>& found, int side) {
+    if (found.empty()) return;
+    std::lock_guard lock(lateLock);
+    for (const auto& [depth, index] : found) {
+      late[side][depth].push_back(index);
+      pending = std::max(pending, depth);
+    }
+    found.clear();
+  };
+
+  // Setup: illegal placements, mates, stalemates, what captures give, and
+  // the moves of each position.
+  ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+    int deepest = 0;
+    std::vector<std::pair<int, std::uint32_t>> found[2];
+    for (std::uint64_t index = begin; index < end; ++index) {
+      Placement p{&m, {}, men};
+      SquaresOf(index, men, p.sq);
+      // Numbers that stand for no position of their own (a diagonal mirror)
+      // stay illegal, as do men on one square and kings side by side.
+      bool distinct = fast::Apart(p.sq[0], p.sq[1]);
+      for (int i = 0; i < men && distinct; ++i)
+        for (int j = i + 1; j < men; ++j) distinct = distinct && p.sq[i] != p.sq[j];
+      distinct = distinct && IndexOf(p.sq, men) == index;
+      const bool repeats = distinct && MayRepeatNumbers(p);
+      for (int side = 0; side < 2; ++side) {
+        const bool white = side == 0;
+        Value& cell = table.cells[side][index];
+        if (!distinct || p.InCheck(!white)) {
+          cell = kIllegal;
+          continue;
+        }
+        bool anyMove = false;
+        int captureWin = 0, captureLoss = 0, moves = 0;
+        std::uint64_t seen[kMaxMoves];
+        int seenCount = 0;
+        ForEachMove(p, white, [&](int, int, int taken) {
+          anyMove = true;
+          if (taken < 0) {
+            // Moves into one number (p holds the move made) count once, as
+            // the un-moves from that number find this position once.
+            if (!repeats || AddOnce(seen, seenCount, IndexOf(p.sq, men))) ++moves;
+            return true;
+          }
+          const Value v = afterCapture(p, taken, !white);
+          if (IsLoss(v)) {
+            const int win = v - kLost + 1;
+            captureWin = captureWin == 0 ? win : std::min(captureWin, win);
+          } else if (IsWin(v)) {
+            captureLoss = std::max(captureLoss, static_cast<int>(v));
+          } else {
+            ++moves;  // a capture into a draw: never lost
+          }
+          return true;
+        });
+        if (!anyMove) {
+          cell = p.InCheck(white) ? kLost : kDraw;
+        } else if (captureWin) {
+          cell = static_cast<Value>(captureWin);  // a quiet move may mate sooner
+          deepest = std::max(deepest, captureWin);
+        } else if (moves == 0) {
+          found[side].emplace_back(captureLoss, static_cast<std::uint32_t>(index));
+        } else {
+          open[side][index] = static_cast<std::uint8_t>(moves);
+        }
+      }
+    }
+    addLate(found[0], 0);
+    addLate(found[1], 1);
+    std::lock_guard lock(lateLock);
+    pending = std::max(pending, deepest);
+  });
+
   // The passes: wins in k moves from the losses in k - 1, then the losses in
-  // k from the wins in k (and the captures' longest wins).
+  // k from the wins in k.
   for (int k = 1;; ++k) {
     if (k > kMaxWin) throw std::runtime_error(m.Name() + ": a mate deeper than " + std::to_string(kMaxWin) + " moves");
     std::atomic<bool> changed{false};
     for (int side = 0; side < 2; ++side) {  // the side mated in k - 1 moves
       const bool mover = side == 1;           // the side that moved into it
-      std::vector<Value>& lost = table.cells[side];
       std::vector<Value>& won = table.cells[mover ? 0 : 1];
-      ParallelFor(count, threads, [&](std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t index = begin; index < end; ++index) {
-          if (lost[index] != kLost + k - 1) continue;
+      ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+        bool any = false;
+        ForEachEqual(table.cells[side], static_cast<Value>(kLost + k - 1), begin, end, [&](std::uint64_t index) {
           Placement p{&m, {}, men};
           SquaresOf(index, men, p.sq);
           ForEachUnmove(p, mover, [&](int i, int from) {
-            const int at = p.sq[i];
-            p.sq[i] = from;
-            auto c = Shared(won[IndexOf(p.sq, men)]);
+            auto c = Shared(won[NumberAfter(p, index, i, from)]);
             Value now = c.load(std::memory_order_relaxed);
             while (now == kDraw || (IsWin(now) && now > k))
               if (c.compare_exchange_weak(now, static_cast<Value>(k), std::memory_order_relaxed)) {
-                changed.store(true, std::memory_order_relaxed);
+                any = true;
                 break;
               }
-            p.sq[i] = at;
           });
-        }
+        });
+        if (any) changed.store(true, std::memory_order_relaxed);
       });
     }
     for (int side = 0; side < 2; ++side) {  // the side that wins in k moves
       const bool mover = side == 1;           // the side that moved into the win
       const int moverSide = mover ? 0 : 1;
-      std::vector<Value>& wins = table.cells[side];
       std::vector<Value>& candidates = table.cells[moverSide];
-      auto consider = [&](std::uint64_t q) {
-        auto c = Shared(candidates[q]);
-        if (c.load(std::memory_order_relaxed) != kDraw || aux[moverSide][q] == kDrawEscape || aux[moverSide][q] > k)
-          return;
-        if (lostIn(q, mover, k)) {
-          c.store(static_cast<Value>(kLost + k), std::memory_order_relaxed);
-          changed.store(true, std::memory_order_relaxed);
-        }
-      };
-      ParallelFor(count, threads, [&](std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t index = begin; index < end; ++index) {
-          if (wins[index] != k) continue;
+      ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+        bool any = false;
+        std::vector<std::pair<int, std::uint32_t>> found;
+        ForEachEqual(table.cells[side], static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
           Placement p{&m, {}, men};
           SquaresOf(index, men, p.sq);
+          const bool repeats = MayRepeatNumbers(p);
+          std::uint64_t seen[kMaxMoves];
+          int seenCount = 0;
           ForEachUnmove(p, mover, [&](int i, int from) {
-            const int at = p.sq[i];
-            p.sq[i] = from;
-            const std::uint64_t q = IndexOf(p.sq, men);
-            p.sq[i] = at;
-            consider(q);
+            const std::uint64_t q = NumberAfter(p, index, i, from);
+            if (Shared(candidates[q]).load(std::memory_order_relaxed) != kDraw) return;
+            if (repeats && !AddOnce(seen, seenCount, q)) return;
+            if (Shared(open[moverSide][q]).fetch_sub(1, std::memory_order_relaxed) != 1) return;
+            // The last move that did not lose: lost in k, or in the longest
+            // capture into a win if that is longer.
+            Placement before{&m, {}, men};
+            SquaresOf(q, men, before.sq);
+            const int depth = std::max(k, longestCaptureLoss(before, mover));
+            if (depth == k) {
+              Shared(candidates[q]).store(static_cast<Value>(kLost + k), std::memory_order_relaxed);
+              any = true;
+            } else {
+              found.emplace_back(depth, static_cast<std::uint32_t>(q));
+            }
           });
-        }
+        });
+        addLate(found, moverSide);
+        if (any) changed.store(true, std::memory_order_relaxed);
       });
-      // Positions whose longest capture is what decides.
-      ParallelFor(count, threads, [&](std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t q = begin; q < end; ++q)
-          if (aux[moverSide][q] == k) consider(q);
-      });
+      for (std::uint32_t q : late[moverSide][k]) {
+        candidates[q] = static_cast<Value>(kLost + k);
+        changed = true;
+      }
+      std::vector<std::uint32_t>().swap(late[moverSide][k]);
     }
-    if (!changed && k > pending) break;
+    if (!changed && k >= pending) break;
   }
+  for (auto& side : open) std::vector<std::uint8_t>().swap(side);
 
   BuildReport r;
   r.name = m.Name();
