@@ -1,10 +1,13 @@
 #include "engine/run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
+
+#include <unistd.h>
 
 #include "engine/solver.h"
 #include "engine/tablefile.h"
@@ -84,7 +87,11 @@ std::string FenOf(const Material& m, std::uint64_t index, bool whiteToMove) {
 
 int RunMaterials(const std::vector<Material>& materials, int threads) {
   std::FILE* log = std::fopen("quorvane.log", "a");
+  // On a terminal one line shows where the run is, rewritten in place.
+  const bool terminal = isatty(STDOUT_FILENO);
+  bool progressShown = false;
   auto say = [&](const std::string& line) {
+    if (progressShown) std::fputs("\r\033[K", stdout), progressShown = false;
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
     if (log) {
@@ -111,48 +118,75 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
   // captures lead to, less the ones whose files are present.
   std::set<std::string> planned;
   int toBuild = 0;
+  // The work left in positions by the number of men, and the seconds per
+  // position of the materials finished, for the estimate of the time left.
+  double left[kMaxMen + 1] = {}, solvedPositions[kMaxMen + 1] = {}, solvedSeconds[kMaxMen + 1] = {};
   std::function<void(const Material&)> plan = [&](const Material& asked) {
     const Material m = asked.Canonical() ? asked : asked.Swapped();
     if (!planned.insert(m.Name()).second || std::filesystem::exists(FileName(m))) return;
     for (int i = 2; i < m.Men(); ++i) plan(m.Without(i));
     ++toBuild;
+    left[m.Men()] += static_cast<double>(IndexCount(m.Men()));
   };
   for (const Material& m : materials) plan(m);
+  auto secondsSince = [](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  };
   int done = 0, started = 0;
+  std::string building;
+  auto buildingSince = start;
   builder.onStart = [&](const std::string& name) {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    building = name;
+    buildingSince = std::chrono::steady_clock::now();
     char line[160];
     std::snprintf(line, sizeof line, "Building %s (material %d of %d, %.1f s elapsed)...", name.c_str(), ++started,
-                  toBuild, elapsed);
+                  toBuild, secondsSince(start));
     say(line);
   };
+  builder.onPhase = [&](const std::string& phase) {
+    if (!terminal) return;
+    // Known once a material of each size still to come has been finished.
+    double seconds = -secondsSince(buildingSince);
+    for (int men = 0; men <= kMaxMen && seconds > -1e300; ++men)
+      if (left[men] > 0)
+        seconds = solvedPositions[men] > 0 ? seconds + left[men] * solvedSeconds[men] / solvedPositions[men] : -1e301;
+    char estimate[48] = "";
+    if (seconds > -1e300) std::snprintf(estimate, sizeof estimate, ", about %.0f s left", std::max(seconds, 0.0));
+    std::printf("\r\033[K%s: material %d of %d, %s, %.1f s elapsed%s", building.c_str(), started, toBuild,
+                phase.c_str(), secondsSince(start), estimate);
+    std::fflush(stdout);
+    progressShown = true;
+  };
+  // Each material is written as soon as it is solved, so that a run cut
+  // short keeps what it finished.
+  builder.onSolved = [&](const Table& table, const BuildReport& report) {
+    ++done;
+    const Material& m = table.material;
+    const double positions = static_cast<double>(IndexCount(m.Men()));
+    left[m.Men()] -= positions;
+    solvedPositions[m.Men()] += positions;
+    solvedSeconds[m.Men()] += report.seconds;
+    builder.onPhase("writing " + FileName(m));
+    WriteTable(table, report, FileName(m), threads);
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s: %.2f s, %s positions; White to move: %s won, %s lost, %s drawn; Black to move: %s won, "
+                  "%s lost, %s drawn",
+                  report.name.c_str(), report.seconds, GroupedDigits(report.positions).c_str(),
+                  GroupedDigits(report.wins[0]).c_str(), GroupedDigits(report.losses[0]).c_str(),
+                  GroupedDigits(report.draws[0]).c_str(), GroupedDigits(report.wins[1]).c_str(),
+                  GroupedDigits(report.losses[1]).c_str(), GroupedDigits(report.draws[1]).c_str());
+    say(line);
+    for (int side = 0; side < 2; ++side)
+      if (report.longest[side])
+        say("  longest mate, " + std::string(side ? "Black" : "White") + " to move: " +
+            std::to_string(report.longest[side]) + " moves (" + FenOf(m, report.longestAt[side], side == 0) + ")");
+  };
   try {
-    for (std::size_t n = 0; n < materials.size(); ++n) {
-      const std::size_t before = builder.Reports().size();
-      builder.Build(materials[n]);
-      for (std::size_t r = before; r < builder.Reports().size(); ++r) {
-        const BuildReport& report = builder.Reports()[r];
-        ++done;
-        std::string error;
-        const Material m = *Material::Parse(report.name, error);
-        WriteTable(builder.TableOf(m), report, FileName(m));
-        // Nothing is built from a table of five men: its memory goes.
-        if (m.Men() == kMaxMen) builder.Release(m);
-        char line[512];
-        std::snprintf(line, sizeof line,
-                      "%s: %.2f s, %s positions; White to move: %s won, %s lost, %s drawn; Black to move: %s won, "
-                      "%s lost, %s drawn",
-                      report.name.c_str(), report.seconds, GroupedDigits(report.positions).c_str(),
-                      GroupedDigits(report.wins[0]).c_str(), GroupedDigits(report.losses[0]).c_str(),
-                      GroupedDigits(report.draws[0]).c_str(), GroupedDigits(report.wins[1]).c_str(),
-                      GroupedDigits(report.losses[1]).c_str(), GroupedDigits(report.draws[1]).c_str());
-        say(line);
-        for (int side = 0; side < 2; ++side)
-          if (report.longest[side])
-            say("  longest mate, " + std::string(side ? "Black" : "White") + " to move: " +
-                std::to_string(report.longest[side]) + " moves (" + FenOf(m, report.longestAt[side], side == 0) +
-                ")");
-      }
+    for (const Material& asked : materials) {
+      builder.Build(asked);
+      // Nothing is built from a table of five men: its memory goes.
+      if (asked.Men() == kMaxMen) builder.Release(asked);
     }
   } catch (const TableFileError& e) {
     failure = e.what();

@@ -1,10 +1,13 @@
 #include "engine/solver.h"
 
+#include "engine/parallel.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <sys/mman.h>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -128,6 +131,84 @@ void ForEachMove(Placement& p, bool white, Move&& move) {
   }
 }
 
+// Each man's attacks on a placement (attacks[i], for a man on the board),
+// each side's, and whether each king is in check.
+struct Strikes {
+  Bitboard occupied = 0;
+  Bitboard man[kMaxMen] = {};
+  Bitboard side[2] = {};  // [0] White's men, [1] Black's
+  bool inCheck[2] = {};
+  Strikes() = default;
+  explicit Strikes(const Placement& p) {
+    occupied = p.Occupied();
+    for (int i = 0; i < p.men; ++i) {
+      man[i] = AttacksOf(p.material->kinds[i], p.sq[i], occupied);
+      side[p.material->white[i] ? 0 : 1] |= man[i];
+    }
+    inCheck[0] = (side[1] >> p.sq[0]) & 1;
+    inCheck[1] = (side[0] >> p.sq[1]) & 1;
+  }
+};
+
+// For a side not in check: calls capture(taken) for each legal capture,
+// with the move made on the placement as in ForEachMove, and returns the
+// number of legal quiet moves. A man that does not shield its king moves
+// anywhere it reaches; the king steps where no enemy man strikes (with the
+// king not in check, no ray through its square is cut by it).
+template <class Capture>
+int CountMovesOutOfCheck(Placement& p, const Strikes& s, bool white, Capture&& capture) {
+  const Bitboard occupied = s.occupied, own = p.Side(white), enemy = occupied & ~own;
+  const int king = white ? 0 : 1, enemyKing = white ? 1 : 0;
+  const Bitboard enemyKingBit = Bit(p.sq[enemyKing]);
+  const Bitboard struck = s.side[white ? 1 : 0];
+  // Only a man the king's lines reach first can shield it.
+  const Bitboard kingLines = fast::Attacks<PieceKind::Queen>(p.sq[king], occupied);
+  int quiet = 0;
+  auto take = [&](int i, int from, int to) {
+    const int taken = p.ManOn(to);
+    p.sq[i] = to;
+    p.sq[taken] = -1;
+    capture(taken);
+    p.sq[i] = from;
+    p.sq[taken] = to;
+  };
+  {
+    const int from = p.sq[king];
+    const Bitboard targets = s.man[king] & ~own & ~struck;
+    quiet += __builtin_popcountll(targets & ~occupied);
+    for (Bitboard t = targets & enemy; t; t &= t - 1) take(king, from, __builtin_ctzll(t));
+  }
+  for (int i = 2; i < p.men; ++i) {
+    if (p.material->white[i] != white) continue;
+    const int from = p.sq[i];
+    const Bitboard targets = s.man[i] & ~own & ~enemyKingBit;
+    bool shields = false;
+    if (kingLines & Bit(from)) {
+      p.sq[i] = -1;
+      shields = p.InCheck(white);
+      p.sq[i] = from;
+    }
+    if (!shields) {
+      quiet += __builtin_popcountll(targets & ~occupied);
+      for (Bitboard t = targets & enemy; t; t &= t - 1) take(i, from, __builtin_ctzll(t));
+      continue;
+    }
+    for (Bitboard t = targets; t; t &= t - 1) {
+      const int to = __builtin_ctzll(t);
+      const int taken = p.ManOn(to);
+      p.sq[i] = to;
+      if (taken >= 0) p.sq[taken] = -1;
+      if (!p.InCheck(white)) {
+        if (taken >= 0) capture(taken);
+        else ++quiet;
+      }
+      p.sq[i] = from;
+      if (taken >= 0) p.sq[taken] = to;
+    }
+  }
+  return quiet;
+}
+
 // Calls unmove(i, from) for every square `from` man i of the side could
 // have come from without a capture (for pieces, the squares it reaches).
 template <class Unmove>
@@ -141,32 +222,9 @@ void ForEachUnmove(const Placement& p, bool white, Unmove&& unmove) {
 }
 
 
-// Runs work(slot, begin, end) over [0, count) in chunks handed out to
-// `threads` workers as each finishes its last; slot tells the worker.
-template <class Work>
-void ParallelFor(std::uint64_t count, int threads, Work&& work) {
-  constexpr std::uint64_t kChunk = 1 << 16;
-  if (threads <= 1 || count <= kChunk) {
-    work(0, std::uint64_t{0}, count);
-    return;
-  }
-  std::atomic<std::uint64_t> next{0};
-  auto worker = [&](int slot) {
-    for (;;) {
-      const std::uint64_t begin = next.fetch_add(kChunk, std::memory_order_relaxed);
-      if (begin >= count) return;
-      work(slot, begin, std::min(count, begin + kChunk));
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
-  worker(0);
-  for (auto& th : pool) th.join();
-}
-
 // Calls found(index) for every index in [begin, end) whose cell holds v.
 template <class Found>
-void ForEachEqual(const std::vector<Value>& cells, Value v, std::uint64_t begin, std::uint64_t end, Found&& found) {
+void ForEachEqual(const Cells& cells, Value v, std::uint64_t begin, std::uint64_t end, Found&& found) {
   const Value* base = cells.data();
   const Value* at = base + begin;
   const Value* stop = base + end;
@@ -217,6 +275,39 @@ inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i,
   return IndexOf(squares, p.men);
 }
 
+// The numbers an un-move generation found, kept for one step while their
+// cells are fetched: the numbers of one position are worked while the next
+// position's are being prefetched.
+class Pipeline {
+ public:
+  // Adds a number and prefetches its cells in the arrays named.
+  template <class... Arrays>
+  void Add(std::uint64_t q, Arrays*... arrays) {
+    (__builtin_prefetch(arrays + q, 1), ...);
+    next_[nextCount_++] = q;
+  }
+  bool Holds(std::uint64_t q) const { return std::find(next_, next_ + nextCount_, q) != next_ + nextCount_; }
+  // Works the numbers added before the last call, then keeps those added
+  // since for the next.
+  template <class Work>
+  void Next(Work&& work) {
+    for (int j = 0; j < count_; ++j) work(now_[j]);
+    std::copy(next_, next_ + nextCount_, now_);
+    count_ = nextCount_;
+    nextCount_ = 0;
+  }
+  // Works every number still held.
+  template <class Work>
+  void Finish(Work&& work) {
+    Next(work);
+    Next(work);
+  }
+
+ private:
+  std::uint64_t now_[kMaxMoves], next_[kMaxMoves];
+  int count_ = 0, nextCount_ = 0;
+};
+
 // Adds `value` to a small set of numbers kept in `seen` (at most `count`).
 inline bool AddOnce(std::uint64_t* seen, int& count, std::uint64_t value) {
   for (int j = 0; j < count; ++j)
@@ -226,6 +317,15 @@ inline bool AddOnce(std::uint64_t* seen, int& count, std::uint64_t value) {
 }
 
 }  // namespace
+
+void* AllocateLarge(std::size_t bytes) {
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  if (bytes < kHuge) return std::malloc(bytes ? bytes : 1);
+  const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+  void* p = std::aligned_alloc(kHuge, rounded);
+  if (p) madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+}
 
 std::uint64_t IndexCount(int men) { return std::uint64_t{10} << (6 * (men - 1)); }
 
@@ -266,12 +366,15 @@ const Table& Builder::Build(const Material& asked) {
   if (auto found = tables_.find(name); found != tables_.end()) return *found->second;
   auto table = std::make_unique<Table>();
   table->material = material;
-  if (!load || !load(material, *table)) {
+  const bool solve = !load || !load(material, *table);
+  if (solve) {
     for (int i = 2; i < material.Men(); ++i) Build(material.Without(i));
     if (onStart) onStart(name);
     Solve(*table);
   }
-  return *tables_.emplace(name, std::move(table)).first->second;
+  const Table& built = *tables_.emplace(name, std::move(table)).first->second;
+  if (solve && onSolved) onSolved(built, reports_.back());
+  return built;
 }
 
 const Table& Builder::TableOf(const Material& material) const {
@@ -306,11 +409,13 @@ void Builder::Solve(Table& table) {
   const Material& m = table.material;
   const int men = m.Men();
   const std::uint64_t count = IndexCount(men);
-  for (auto& side : table.cells) side.assign(count, kDraw);
+  // Every cell of both arrays is written by the setup, on its threads.
+  for (auto& side : table.cells) Cells(count).swap(side);
   // For each position not yet decided, the moves of the side to move not yet
   // known to lead to a win of the other side (captures into a draw count
   // for ever); at 0 the position is lost.
-  std::vector<std::uint8_t> open[2] = {std::vector<std::uint8_t>(count, 0), std::vector<std::uint8_t>(count, 0)};
+  using Counts = std::vector<std::uint8_t, LargeAllocator<std::uint8_t>>;
+  Counts open[2] = {Counts(count), Counts(count)};
 
   // Where each capture leads: the table of the material without the man,
   // in the colouring it is stored in, and which square goes where in it.
@@ -376,6 +481,7 @@ void Builder::Solve(Table& table) {
     found.clear();
   };
 
+  if (onPhase) onPhase("setup");
   // Setup: illegal placements, mates, stalemates, what captures give, and
   // the moves of each position.
   ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
@@ -389,27 +495,24 @@ void Builder::Solve(Table& table) {
       bool distinct = fast::Apart(p.sq[0], p.sq[1]);
       for (int i = 0; i < men && distinct; ++i)
         for (int j = i + 1; j < men; ++j) distinct = distinct && p.sq[i] != p.sq[j];
-      distinct = distinct && IndexOf(p.sq, men) == index;
+      // Off the diagonal the triangle's king has one image: every number
+      // there is a position's own.
+      distinct = distinct && (!OnLongDiagonal(p.sq[0]) || IndexOf(p.sq, men) == index);
       const bool repeats = distinct && MayRepeatNumbers(p);
+      const Strikes strikes = distinct ? Strikes(p) : Strikes{};
       for (int side = 0; side < 2; ++side) {
         const bool white = side == 0;
         Value& cell = table.cells[side][index];
-        if (!distinct || p.InCheck(!white)) {
+        cell = kDraw;
+        open[side][index] = 0;
+        if (!distinct || strikes.inCheck[1 - side]) {
           cell = kIllegal;
           continue;
         }
         bool anyMove = false;
         int captureWin = 0, captureLoss = 0, moves = 0;
-        std::uint64_t seen[kMaxMoves];
-        int seenCount = 0;
-        ForEachMove(p, white, [&](int, int, int taken) {
+        auto capture = [&](int taken) {
           anyMove = true;
-          if (taken < 0) {
-            // Moves into one number (p holds the move made) count once, as
-            // the un-moves from that number find this position once.
-            if (!repeats || AddOnce(seen, seenCount, IndexOf(p.sq, men))) ++moves;
-            return true;
-          }
           const Value v = afterCapture(p, taken, !white);
           if (IsLoss(v)) {
             const int win = v - kLost + 1;
@@ -419,10 +522,29 @@ void Builder::Solve(Table& table) {
           } else {
             ++moves;  // a capture into a draw: never lost
           }
-          return true;
-        });
+        };
+        const bool inCheck = strikes.inCheck[side];
+        if (!inCheck && !repeats) {
+          const int quiet = CountMovesOutOfCheck(p, strikes, white, capture);
+          moves += quiet;
+          anyMove = anyMove || quiet > 0;
+        } else {
+          std::uint64_t seen[kMaxMoves];
+          int seenCount = 0;
+          ForEachMove(p, white, [&](int, int, int taken) {
+            if (taken >= 0) {
+              capture(taken);
+              return true;
+            }
+            // Moves into one number (p holds the move made) count once, as
+            // the un-moves from that number find this position once.
+            anyMove = true;
+            if (!repeats || AddOnce(seen, seenCount, IndexOf(p.sq, men))) ++moves;
+            return true;
+          });
+        }
         if (!anyMove) {
-          cell = p.InCheck(white) ? kLost : kDraw;
+          cell = inCheck ? kLost : kDraw;
         } else if (captureWin) {
           cell = static_cast<Value>(captureWin);  // a quiet move may mate sooner
           deepest = std::max(deepest, captureWin);
@@ -443,59 +565,67 @@ void Builder::Solve(Table& table) {
   // k from the wins in k.
   for (int k = 1;; ++k) {
     if (k > kMaxWin) throw std::runtime_error(m.Name() + ": a mate deeper than " + std::to_string(kMaxWin) + " moves");
+    if (onPhase) onPhase("pass " + std::to_string(k));
     std::atomic<bool> changed{false};
     for (int side = 0; side < 2; ++side) {  // the side mated in k - 1 moves
       const bool mover = side == 1;           // the side that moved into it
-      std::vector<Value>& won = table.cells[mover ? 0 : 1];
+      Cells& won = table.cells[mover ? 0 : 1];
       ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
         bool any = false;
+        Pipeline pipeline;
+        auto mark = [&](std::uint64_t q) {
+          auto c = Shared(won[q]);
+          Value now = c.load(std::memory_order_relaxed);
+          while (now == kDraw || (IsWin(now) && now > k))
+            if (c.compare_exchange_weak(now, static_cast<Value>(k), std::memory_order_relaxed)) {
+              any = true;
+              break;
+            }
+        };
         ForEachEqual(table.cells[side], static_cast<Value>(kLost + k - 1), begin, end, [&](std::uint64_t index) {
           Placement p{&m, {}, men};
           SquaresOf(index, men, p.sq);
-          ForEachUnmove(p, mover, [&](int i, int from) {
-            auto c = Shared(won[NumberAfter(p, index, i, from)]);
-            Value now = c.load(std::memory_order_relaxed);
-            while (now == kDraw || (IsWin(now) && now > k))
-              if (c.compare_exchange_weak(now, static_cast<Value>(k), std::memory_order_relaxed)) {
-                any = true;
-                break;
-              }
-          });
+          ForEachUnmove(p, mover, [&](int i, int from) { pipeline.Add(NumberAfter(p, index, i, from), won.data()); });
+          pipeline.Next(mark);
         });
+        pipeline.Finish(mark);
         if (any) changed.store(true, std::memory_order_relaxed);
       });
     }
     for (int side = 0; side < 2; ++side) {  // the side that wins in k moves
       const bool mover = side == 1;           // the side that moved into the win
       const int moverSide = mover ? 0 : 1;
-      std::vector<Value>& candidates = table.cells[moverSide];
+      Cells& candidates = table.cells[moverSide];
       ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
         bool any = false;
         std::vector<std::pair<int, std::uint32_t>> found;
+        Pipeline pipeline;
+        auto take = [&](std::uint64_t q) {
+          if (Shared(candidates[q]).load(std::memory_order_relaxed) != kDraw) return;
+          if (Shared(open[moverSide][q]).fetch_sub(1, std::memory_order_relaxed) != 1) return;
+          // The last move that did not lose: lost in k, or in the longest
+          // capture into a win if that is longer.
+          Placement before{&m, {}, men};
+          SquaresOf(q, men, before.sq);
+          const int depth = std::max(k, longestCaptureLoss(before, mover));
+          if (depth == k) {
+            Shared(candidates[q]).store(static_cast<Value>(kLost + k), std::memory_order_relaxed);
+            any = true;
+          } else {
+            found.emplace_back(depth, static_cast<std::uint32_t>(q));
+          }
+        };
         ForEachEqual(table.cells[side], static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
           Placement p{&m, {}, men};
           SquaresOf(index, men, p.sq);
           const bool repeats = MayRepeatNumbers(p);
-          std::uint64_t seen[kMaxMoves];
-          int seenCount = 0;
           ForEachUnmove(p, mover, [&](int i, int from) {
             const std::uint64_t q = NumberAfter(p, index, i, from);
-            if (Shared(candidates[q]).load(std::memory_order_relaxed) != kDraw) return;
-            if (repeats && !AddOnce(seen, seenCount, q)) return;
-            if (Shared(open[moverSide][q]).fetch_sub(1, std::memory_order_relaxed) != 1) return;
-            // The last move that did not lose: lost in k, or in the longest
-            // capture into a win if that is longer.
-            Placement before{&m, {}, men};
-            SquaresOf(q, men, before.sq);
-            const int depth = std::max(k, longestCaptureLoss(before, mover));
-            if (depth == k) {
-              Shared(candidates[q]).store(static_cast<Value>(kLost + k), std::memory_order_relaxed);
-              any = true;
-            } else {
-              found.emplace_back(depth, static_cast<std::uint32_t>(q));
-            }
+            if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, candidates.data(), open[moverSide].data());
           });
+          pipeline.Next(take);
         });
+        pipeline.Finish(take);
         addLate(found, moverSide);
         if (any) changed.store(true, std::memory_order_relaxed);
       });
@@ -507,24 +637,37 @@ void Builder::Solve(Table& table) {
     }
     if (!changed && k >= pending) break;
   }
-  for (auto& side : open) std::vector<std::uint8_t>().swap(side);
+  for (auto& side : open) Counts().swap(side);
 
   BuildReport r;
   r.name = m.Name();
+  std::mutex reportLock;
   for (int side = 0; side < 2; ++side)
-    for (std::uint64_t index = 0; index < count; ++index) {
-      const Value v = table.cells[side][index];
-      if (v == kIllegal) continue;
-      ++r.positions;
-      if (IsWin(v)) {
-        ++r.wins[side];
-        if (v > r.longest[side]) r.longest[side] = v, r.longestAt[side] = index;
-      } else if (IsLoss(v)) {
-        ++r.losses[side];
-      } else {
-        ++r.draws[side];
+    ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+      std::uint64_t positions = 0, wins = 0, losses = 0, draws = 0, longestAt = 0;
+      int longest = 0;
+      for (std::uint64_t index = begin; index < end; ++index) {
+        const Value v = table.cells[side][index];
+        if (v == kIllegal) continue;
+        ++positions;
+        if (IsWin(v)) {
+          ++wins;
+          if (v > longest) longest = v, longestAt = index;
+        } else if (IsLoss(v)) {
+          ++losses;
+        } else {
+          ++draws;
+        }
       }
-    }
+      std::lock_guard lock(reportLock);
+      r.positions += positions;
+      r.wins[side] += wins;
+      r.losses[side] += losses;
+      r.draws[side] += draws;
+      // The example is the first position of the longest mate.
+      if (longest > r.longest[side] || (longest && longest == r.longest[side] && longestAt < r.longestAt[side]))
+        r.longest[side] = longest, r.longestAt[side] = longestAt;
+    });
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   reports_.push_back(r);
 }

@@ -6,6 +6,9 @@
 //   // t.cells[0][index]: White to move, t.cells[1][index]: Black to move
 #pragma once
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,9 +43,37 @@ std::uint64_t IndexOf(const int* squares, int men);
 // The placement a number stands for (the White king in the triangle).
 void SquaresOf(std::uint64_t index, int men, int* squares);
 
+// `bytes` from the heap, aligned and advised for huge pages when large;
+// free() lets them go. Null when there is no memory.
+void* AllocateLarge(std::size_t bytes);
+
+// The allocator of a build's large arrays: on huge pages where the system
+// lends them, as the passes jump across the whole table and with small pages
+// nearly every jump misses the address cache.
+template <class T>
+struct LargeAllocator {
+  using value_type = T;
+  LargeAllocator() = default;
+  template <class U>
+  LargeAllocator(const LargeAllocator<U>&) {}
+  T* allocate(std::size_t n);
+  // Elements are left as they come (a build writes every one itself).
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  bool operator==(const LargeAllocator&) const { return true; }
+};
+using Cells = std::vector<Value, LargeAllocator<Value>>;
+
 struct Table {
   Material material;
-  std::vector<Value> cells[2];  // by the side to move: [0] White, [1] Black
+  Cells cells[2];  // by the side to move: [0] White, [1] Black
 };
 
 // What a build counts, for the log.
@@ -56,6 +87,13 @@ struct BuildReport {
   int longest[2] = {};          // the longest win in moves, by the side to move
   std::uint64_t longestAt[2] = {};
 };
+
+template <class T>
+T* LargeAllocator<T>::allocate(std::size_t n) {
+  void* p = AllocateLarge(n * sizeof(T));
+  if (!p) throw std::bad_alloc();
+  return static_cast<T*>(p);
+}
 
 class Builder {
  public:
@@ -75,6 +113,10 @@ class Builder {
   int threads = 1;
   // Told each material as its build starts ("KQKR").
   std::function<void(const std::string&)> onStart;
+  // Told each phase of the material being solved ("setup", "pass 12").
+  std::function<void(const std::string&)> onPhase;
+  // Told each material as soon as it is solved, with its report.
+  std::function<void(const Table&, const BuildReport&)> onSolved;
   // Asked first for each material (stored colouring): true when it filled
   // the table from elsewhere (a file), so that it is not solved.
   std::function<bool(const Material&, Table&)> load;

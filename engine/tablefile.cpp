@@ -2,12 +2,15 @@
 
 #include <zstd.h>
 
+#include <atomic>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <span>
 #include <vector>
 
+#include "engine/parallel.h"
 #include "prepares/files.h"
 
 namespace engine {
@@ -41,7 +44,7 @@ std::uint64_t Checksum(const Table& t) {
 
 std::string FileName(const Material& material) { return material.Name() + ".qtb"; }
 
-void WriteTable(const Table& table, const BuildReport& report, const std::string& path) {
+void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads) {
   Header h{};
   std::memcpy(h.magic, kFileMagic, sizeof h.magic);
   h.version = kFormatVersion;
@@ -58,19 +61,37 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     h.draws[s] = report.draws[s];
   }
   h.checksum = Checksum(table);
-  // Offsets of the 2 x blocks compressed blocks and of their end.
+  // The 2 x blocks compressed blocks, White's then Black's, each on its
+  // own (on the threads given), then their offsets and their end.
+  const std::uint64_t total = 2 * h.blocks;
+  std::vector<std::vector<std::uint8_t>> packed(total);
+  std::atomic<std::size_t> failed{0};
+  ParallelFor(
+      total, threads,
+      [&](int, std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t k = begin; k < end; ++k) {
+          const auto& side = table.cells[k / h.blocks];
+          const std::size_t first = (k % h.blocks) * kBlockCells;
+          const std::size_t n = std::min<std::size_t>(kBlockCells, side.size() - first);
+          std::vector<std::uint8_t>& out = packed[k];
+          out.resize(ZSTD_compressBound(n));
+          const std::size_t size = ZSTD_compress(out.data(), out.size(), side.data() + first, n, 3);
+          if (ZSTD_isError(size)) {
+            failed = size;
+            return;
+          }
+          out.resize(size);
+        }
+      },
+      1);
+  if (failed) throw TableFileError("Error: cannot compress \"" + path + "\": " + ZSTD_getErrorName(failed));
   std::vector<std::uint64_t> offsets;
   std::vector<std::uint8_t> body;
-  const std::uint64_t start = sizeof h + (2 * h.blocks + 1) * sizeof(std::uint64_t);
-  std::vector<std::uint8_t> scratch(ZSTD_compressBound(kBlockCells));
-  for (const auto& side : table.cells)
-    for (std::uint64_t b = 0; b < h.blocks; ++b) {
-      const std::size_t first = b * kBlockCells, n = std::min<std::size_t>(kBlockCells, side.size() - first);
-      const std::size_t size = ZSTD_compress(scratch.data(), scratch.size(), side.data() + first, n, 3);
-      if (ZSTD_isError(size)) throw TableFileError("Error: cannot compress \"" + path + "\": " + ZSTD_getErrorName(size));
-      offsets.push_back(start + body.size());
-      body.insert(body.end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(size));
-    }
+  const std::uint64_t start = sizeof h + (total + 1) * sizeof(std::uint64_t);
+  for (const auto& block : packed) {
+    offsets.push_back(start + body.size());
+    body.insert(body.end(), block.begin(), block.end());
+  }
   offsets.push_back(start + body.size());
   WriteTableFile(path, {std::span(reinterpret_cast<const std::uint8_t*>(&h), sizeof h),
                         std::span(reinterpret_cast<const std::uint8_t*>(offsets.data()),

@@ -17,9 +17,10 @@ inline constexpr std::uint32_t kBlockCells = 1 << 16;
 // "KQRKR.qtb".
 std::string FileName(const Material& material);
 
-// Writes the table as `path` (through `path`.part, renamed when complete).
-// Throws TableFileError naming the file and the reason.
-void WriteTable(const Table& table, const BuildReport& report, const std::string& path);
+// Writes the table as `path` (through `path`.part, renamed when complete),
+// its blocks compressed on `threads` threads; the bytes are the same for any
+// number. Throws TableFileError naming the file and the reason.
+void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads = 1);
 
 // Reads a whole table back, every block decompressed and the checksum of
 // the cells compared. Nothing, with the reason in `error`, for a file that
