@@ -16,32 +16,10 @@
 #include <vector>
 
 #include "engine/material.h"
+#include "engine/numbering.h"
+#include "engine/tableformat.h"
 
 namespace engine {
-
-// The value of a position for the side to move, one byte:
-//   0         a draw (while solving: not decided yet)
-//   1..127    the side to move mates in that many of its moves
-//   128 + n   the side to move is mated in n moves of the other side
-//             (128: it is checkmated)
-//   255       the position cannot arise
-using Value = std::uint8_t;
-inline constexpr Value kDraw = 0;
-inline constexpr Value kMaxWin = 127;
-inline constexpr Value kLost = 128;
-inline constexpr Value kIllegal = 255;
-inline constexpr bool IsWin(Value v) { return v >= 1 && v <= kMaxWin; }
-inline constexpr bool IsLoss(Value v) { return v >= kLost && v != kIllegal; }
-
-// Positions are numbered with the White king folded into the triangle
-// a1-d1-d4 by the board's eight symmetries (10 squares), then each other man
-// on 64 squares, in the material's order: 10 x 64^(men-1) numbers.
-std::uint64_t IndexCount(int men);
-// The number of a placement (squares a1 = 0 ... h8 = 63, in the material's
-// order), folded by the symmetry that brings the White king into the triangle.
-std::uint64_t IndexOf(const int* squares, int men);
-// The placement a number stands for (the White king in the triangle).
-void SquaresOf(std::uint64_t index, int men, int* squares);
 
 // `bytes` from the heap, aligned and advised for huge pages when large;
 // free() lets them go. Null when there is no memory.

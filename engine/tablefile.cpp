@@ -2,6 +2,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <cstring>
@@ -17,22 +18,6 @@ namespace engine {
 
 namespace {
 
-// The header, little-endian, 128 bytes.
-struct Header {
-  char magic[8];
-  std::uint32_t version;
-  std::uint32_t men;
-  char material[8];           // "KQRKR", NUL-padded
-  std::uint32_t numbering;    // 1: the White king in a1-d1-d4, the diagonal folded, 64 squares a man
-  std::uint32_t blockCells;   // positions a block
-  std::uint64_t positions;    // numbers a side (10 x 64^(men-1))
-  std::uint64_t blocks;       // blocks a side
-  std::uint64_t wins[2], losses[2], draws[2];  // by the side to move
-  std::uint64_t checksum;     // FNV-1a of the cells, White's then Black's
-  std::uint8_t reserved[24];
-};
-static_assert(sizeof(Header) == 128, "the header is 128 bytes");
-
 std::uint64_t Checksum(const Table& t) {
   std::uint64_t h = 1469598103934665603ull;
   for (const auto& side : t.cells)
@@ -45,7 +30,7 @@ std::uint64_t Checksum(const Table& t) {
 std::string FileName(const Material& material) { return material.Name() + ".qtb"; }
 
 void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads) {
-  Header h{};
+  FileHeader h{};
   std::memcpy(h.magic, kFileMagic, sizeof h.magic);
   h.version = kFormatVersion;
   h.men = static_cast<std::uint32_t>(table.material.Men());
@@ -66,16 +51,26 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   const std::uint64_t total = 2 * h.blocks;
   std::vector<std::vector<std::uint8_t>> packed(total);
   std::atomic<std::size_t> failed{0};
+  // Each block's frame carries zstd's checksum of its cells, so that a
+  // reader of one block can tell it intact.
+  std::vector<ZSTD_CCtx*> contexts(static_cast<std::size_t>(std::max(threads, 1)));
+  for (auto& c : contexts) {
+    c = ZSTD_createCCtx();
+    if (!c) throw TableFileError("Error: cannot compress \"" + path + "\": out of memory");
+    ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 3);
+    ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
+  }
   ParallelFor(
       total, threads,
-      [&](int, std::uint64_t begin, std::uint64_t end) {
+      [&](int slot, std::uint64_t begin, std::uint64_t end) {
         for (std::uint64_t k = begin; k < end; ++k) {
           const auto& side = table.cells[k / h.blocks];
           const std::size_t first = (k % h.blocks) * kBlockCells;
           const std::size_t n = std::min<std::size_t>(kBlockCells, side.size() - first);
           std::vector<std::uint8_t>& out = packed[k];
           out.resize(ZSTD_compressBound(n));
-          const std::size_t size = ZSTD_compress(out.data(), out.size(), side.data() + first, n, 3);
+          const std::size_t size = ZSTD_compress2(contexts[static_cast<std::size_t>(slot)], out.data(), out.size(),
+                                                  side.data() + first, n);
           if (ZSTD_isError(size)) {
             failed = size;
             return;
@@ -84,6 +79,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
         }
       },
       1);
+  for (auto c : contexts) ZSTD_freeCCtx(c);
   if (failed) throw TableFileError("Error: cannot compress \"" + path + "\": " + ZSTD_getErrorName(failed));
   std::vector<std::uint64_t> offsets;
   std::vector<std::uint8_t> body;
@@ -106,7 +102,7 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     return std::nullopt;
   }
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Header h{};
+  FileHeader h{};
   if (bytes.size() < sizeof h) {
     error = "\"" + path + "\" is too short for a header";
     return std::nullopt;

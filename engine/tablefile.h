@@ -7,12 +7,10 @@
 #include <string>
 
 #include "engine/solver.h"
+#include "engine/tableformat.h"
 
 namespace engine {
 
-inline constexpr char kFileMagic[8] = {'Q', 'O', 'R', 'V', 'T', 'B', '\r', '\n'};
-inline constexpr std::uint32_t kFormatVersion = 1;
-inline constexpr std::uint32_t kBlockCells = 1 << 16;
 
 // "KQRKR.qtb".
 std::string FileName(const Material& material);

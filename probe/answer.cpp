@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/numbering.h"
 #include "prepares/cells.h"
+#include "probe/enginetable.h"
 
 namespace qtb {
 
@@ -161,6 +163,36 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
   if (a.insufficientMaterial) {
     a.status = Status::Ok;
     return a;
+  }
+  // A material the engine builds: both sides from its one table.
+  EngineKey key;
+  if (EngineKeyOf(p, key)) {
+    if (const EngineTable* table = folder.Engine(key.name)) {
+      NameMaterial(p, a.ending);
+      engine::Value v = engine::kIllegal;
+      if (!table->Read(key.Side(p.whiteToMove), engine::IndexOf(key.squares, key.men), v)) {
+        a.status = Status::Corrupt;
+        return a;
+      }
+      if (v == engine::kIllegal) {
+        a.status = Status::Illegal;
+      } else if (engine::IsWin(v)) {
+        Won(a, p, p.whiteToMove, v);
+      } else if (engine::IsLoss(v) && v > engine::kLost) {
+        Won(a, p, !p.whiteToMove, v - engine::kLost);
+      } else if (engine::IsLoss(v)) {
+        a.status = Status::Corrupt;  // mated on the board, yet it has moves
+      } else {
+        a.status = Status::Ok;
+      }
+      return a;
+    }
+    if (p.count > 4) {  // no four-men table holds it
+      a.status = Status::MissingTable;
+      CopyName(a.missing, key.name);
+      a.whiteUnknown = a.blackUnknown = true;
+      return a;
+    }
   }
   int whiteMoves = 0, blackMoves = 0;
   bool illegal = false;
@@ -443,6 +475,7 @@ std::string DescribeAnswer(const Answer& a, bool whiteToMove) {
 void LoadTablesFor(TableFolder& folder, const Position& position, bool successors, int epSquare) {
   if (!WellFormed(position)) return;  // Solve says Invalid; nothing to read
   auto load = [&](const Position& p) {
+    if (EngineKey key; EngineKeyOf(p, key)) folder.OpenEngine(key.name);
     for (const Position& q : {p, SwapColours(p)})
       if (const EndingInfo* e = FindEnding(q))
         if (folder.HasFile(*e, q.whiteToMove)) folder.Table(*e, q.whiteToMove);

@@ -20,7 +20,7 @@ enum class Status {
   MissingTable,  // no table decides it (material not covered, or a file absent)
   Unsupported,   // castling rights
   Invalid,       // not a position: a square off the board, an unknown piece, a
-                 // king missing or doubled, more than four men
+                 // king missing or doubled, more than five men
   Corrupt,       // a table disagrees with itself: no move keeps its mate
 };
 

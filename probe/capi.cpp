@@ -27,9 +27,13 @@ void SetError(char* error, std::size_t size, const char* text) {
   std::snprintf(error, size, "%s", text);
 }
 
+// The C interface's positions have at most four men (quorvane_parse_fen
+// fills an array of four).
+constexpr int kCMaxMen = 4;
+
 // The C arguments as a position; false for anything that is not one.
 bool ToPosition(const quorvane_man* men, int count, int whiteToMove, qtb::Position& p) {
-  if (!men || count < 2 || count > qtb::Position::kMaxMen) return false;
+  if (!men || count < 2 || count > kCMaxMen) return false;
   for (int i = 0; i < count; ++i)
     if (!p.Add({static_cast<qtb::Piece>(men[i].piece), men[i].white != 0, men[i].square})) return false;
   p.whiteToMove = whiteToMove != 0;
@@ -186,6 +190,10 @@ quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* co
     const auto p = qtb::ParseFenFields(fen, message, rights, ep);
     if (!p) {
       SetError(error, errorSize, message.c_str());
+      return QUORVANE_INVALID;
+    }
+    if (p->count > kCMaxMen) {
+      SetError(error, errorSize, "more than four men: no table covers the position");
       return QUORVANE_INVALID;
     }
     *count = p->count;

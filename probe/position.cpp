@@ -50,7 +50,7 @@ bool Position::Add(Man m) {
 
 bool IsWellFormed(const Position& position, std::string& why) {
   if (position.count < 0 || position.count > Position::kMaxMen) {
-    why = "a position holds at most four men";
+    why = "a position holds at most five men";
     return false;
   }
   for (const Man& m : position)
@@ -150,7 +150,7 @@ std::optional<Position> ParseFenFields(const std::string& fen, std::string& erro
     return std::nullopt;
   }
   if (placed.size() > static_cast<std::size_t>(Position::kMaxMen)) {
-    error = "more than four men: no table covers the position";
+    error = "more than five men: no table covers the position";
     return std::nullopt;
   }
   if (fields.size() < 2) {

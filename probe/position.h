@@ -1,4 +1,4 @@
-// A position of at most four men, as the tables see it, with FEN in and out.
+// A position of at most five men, as the tables see it, with FEN in and out.
 #pragma once
 #include <optional>
 #include <string>
@@ -15,13 +15,13 @@ struct Man {
 };
 
 struct Position {
-  Man men[4];  // the first `count` are on the board, in any order
+  Man men[5];  // the first `count` are on the board, in any order
   int count = 0;
   bool whiteToMove = true;
 
-  static constexpr int kMaxMen = 4;
+  static constexpr int kMaxMen = 5;
 
-  // Puts a man on the board; false (and nothing added) for a fifth man, a
+  // Puts a man on the board; false (and nothing added) for a sixth man, a
   // square outside a1..h8 or a piece letter that is none of K Q R B N P.
   bool Add(Man m);
   const Man* begin() const { return men; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "index/index.h"
+#include "probe/enginetable.h"
 #include "prepares/board.h"
 #include "prepares/files.h"
 #include "prepares/numbering.h"
@@ -245,6 +246,28 @@ std::string TableFolder::FileName(const EndingInfo& ending, bool whiteToMove) co
   return folder_ + "/" + ending.name + (whiteToMove ? ".FTW" : ".FTB");
 }
 
+const EngineTable* TableFolder::OpenEngine(const std::string& name) {
+  std::lock_guard lock(engineLock_);
+  if (auto found = engines_.find(name); found != engines_.end()) return found->second.get();
+  if (enginesAbsent_.count(name)) return nullptr;
+  const std::string path = FindFileIgnoringCase(folder_ + "/" + name + ".qtb");
+  if (path.empty()) {
+    enginesAbsent_.insert(name);
+    return nullptr;
+  }
+  std::string error;
+  const auto material = engine::Material::Parse(name, error);
+  if (!material || !material->Canonical()) throw ProbeError("\"" + path + "\" names no material the engine stores");
+  auto table = std::make_unique<EngineTable>(path, *material);
+  return engines_.emplace(name, std::move(table)).first->second.get();
+}
+
+const EngineTable* TableFolder::Engine(const char* name) const noexcept {
+  std::lock_guard lock(engineLock_);
+  const auto found = engines_.find(std::string_view(name));
+  return found == engines_.end() ? nullptr : found->second.get();
+}
+
 void TableFolder::Preload() {
   Position kings;  // builds the material lookup once
   kings.Add({Piece::King, true, 0});
@@ -255,6 +278,20 @@ void TableFolder::Preload() {
       const std::string file = std::string(ending.name) + (whiteToMove ? ".FTW" : ".FTB");
       if (!FindFileIgnoringCase(folder_ + "/" + file).empty()) Table(ending, whiteToMove);
     }
+  // The engine's tables: their headers and block indexes only.
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder_.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view file = entry->d_name;
+      if (file.size() > 4 && file.substr(file.size() - 4) == ".qtb") names.emplace_back(file.substr(0, file.size() - 4));
+    }
+    ::closedir(dir);
+  }
+  for (const std::string& name : names) {
+    std::string error;
+    const auto material = engine::Material::Parse(name, error);
+    if (material && material->Canonical() && material->Name() == name) OpenEngine(name);
+  }
 }
 
 const Cell* TableFolder::Loaded(const EndingInfo& ending, bool whiteToMove) const noexcept {

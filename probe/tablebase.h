@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <map>
+#include <set>
+
 #include "index/catalogue.h"
 #include "probe/position.h"
 
@@ -34,6 +37,8 @@ const EndingInfo* AllEndings(std::size_t& count);
 // positions the layout does not store (kings side by side, a keyed pawn on
 // rank 1 or 8).
 std::optional<std::uint32_t> TableOffset(const EndingInfo& ending, const Position& position);
+
+class EngineTable;
 
 class TableFolder {
  public:
@@ -68,6 +73,13 @@ class TableFolder {
   // A table already read and free of bad bytes, or nullptr. Never reads.
   const Cell* Loaded(const EndingInfo& ending, bool whiteToMove) const noexcept;
 
+  // The engine's table of a material (in the colouring it is stored in),
+  // opened when first asked for; nullptr when the folder holds no file of
+  // it. Throws ProbeError for a file that is none of its tables.
+  const EngineTable* OpenEngine(const std::string& name);
+  // The same, only when opened already. Never reads nor allocates.
+  const EngineTable* Engine(const char* name) const noexcept;
+
   // The cell of a position of one of our endings as it stands; nothing when
   // the material is not one of them or the layout does not store it.
   std::optional<Cell> RawCell(const Position& position);
@@ -79,6 +91,9 @@ class TableFolder {
   std::mutex mutex_;
   std::unique_ptr<TableData> loaded_[kEndingCount][2];
   std::atomic<const TableData*> ready_[kEndingCount][2] = {};
+  mutable std::mutex engineLock_;
+  std::map<std::string, std::unique_ptr<EngineTable>, std::less<>> engines_;
+  std::set<std::string, std::less<>> enginesAbsent_;
   // HasFile's answers: 0 not asked yet, 1 absent, 2 present.
   mutable std::atomic<unsigned char> present_[kEndingCount][2] = {};
 };

@@ -1,12 +1,15 @@
 // The engine's table of a material without pawns (QUORVANE_MATERIAL) against
 // the tables of quorvane --all (QUORVANE_RUN_ALL_DIR) read through the probing
-// library: every position, both sides to move, the same result and distance.
+// library: every position, both sides to move, the same result and distance;
+// and the library's answers from the engine's files (NAME.qtb, written to a
+// folder of their own) the same as from the four-men files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "engine/solver.h"
+#include "engine/tablefile.h"
 #include "probe/answer.h"
 
 namespace {
@@ -20,8 +23,16 @@ TEST(EngineAgainstTheFourMenTables, EveryPositionBothSides) {
   const auto material = engine::Material::Parse(name, error);
   ASSERT_TRUE(material) << error;
   engine::Builder builder;
+  const std::filesystem::path written = std::filesystem::temp_directory_path() / ("quorvane-engine-" + std::string(name));
+  std::filesystem::remove_all(written);
+  std::filesystem::create_directories(written);
+  builder.onSolved = [&](const engine::Table& t, const engine::BuildReport& report) {
+    engine::WriteTable(t, report, (written / engine::FileName(t.material)).string(), 2);
+  };
   const engine::Table& table = builder.Build(*material);
   qtb::TableFolder folder(dir);
+  qtb::TableFolder engineFolder(written.string());
+  std::uint64_t fromFiles = 0;
   const int men = material->Men();
   std::uint64_t compared = 0, differ = 0;
   for (std::uint64_t index = 0; index < engine::IndexCount(men); ++index) {
@@ -50,10 +61,18 @@ TEST(EngineAgainstTheFourMenTables, EveryPositionBothSides) {
       if (!same && differ++ < 10)
         ADD_FAILURE() << qtb::ToFen(p) << ": engine " << int(v) << ", tables "
                       << qtb::DescribeAnswer(a, p.whiteToMove);
+      if (index % 7 != 0) continue;
+      const qtb::Answer e = qtb::LoadAndSolve(engineFolder, p);
+      ++fromFiles;
+      if ((e.status != a.status || e.wdl != a.wdl || e.dtmPlies != a.dtmPlies) && differ++ < 10)
+        ADD_FAILURE() << qtb::ToFen(p) << ": from " << engine::FileName(*material) << " "
+                      << qtb::DescribeAnswer(e, p.whiteToMove) << ", tables " << qtb::DescribeAnswer(a, p.whiteToMove);
     }
   }
   EXPECT_EQ(differ, 0u) << "of " << compared;
   EXPECT_GT(compared, 0u);
+  EXPECT_GT(fromFiles, 0u);
+  std::filesystem::remove_all(written);
   std::printf("%s: %llu positions compared, %llu differ\n", name, static_cast<unsigned long long>(compared),
               static_cast<unsigned long long>(differ));
 }

@@ -19,6 +19,7 @@
 #include "engine/run.h"
 #include "engine/solver.h"
 #include "engine/tablefile.h"
+#include "probe/answer.h"
 
 namespace {
 
@@ -103,6 +104,44 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
   std::printf("%s: %llu positions compared, %llu differ\n", stored.Name().c_str(),
               static_cast<unsigned long long>(compared.load()), static_cast<unsigned long long>(differ.load()));
   EXPECT_EQ(differ.load(), 0u);
+
+  // The probing library on the file: a sample of positions against the
+  // peer, and the mating line of the longest mate.
+  for (const BuildReport& built : builder.Reports()) {
+    const Material solved = *Material::Parse(built.name, error);
+    if (!std::filesystem::exists(FileName(solved)))
+      WriteTable(builder.TableOf(solved), built, FileName(solved), static_cast<int>(threads));
+  }
+  qtb::TableFolder folder(".");
+  std::uint64_t probed = 0, wrongProbes = 0;
+  for (std::uint64_t index = 0; index < count; index += 9973) {
+    int sq[kMaxMen];
+    SquaresOf(index, stored.Men(), sq);
+    qtb::Position p;
+    for (int i = 0; i < stored.Men(); ++i)
+      p.Add({static_cast<qtb::Piece>(Letter(stored.kinds[i])), stored.white[i], sq[i]});
+    for (int side = 0; side < 2; ++side) {
+      p.whiteToMove = side == 0;
+      if (t.cells[side][index] == kIllegal) continue;
+      const qtb::Answer a = qtb::LoadAndSolve(folder, p);
+      ++probed;
+      if (a.status != qtb::Status::Ok || a.wdl != SyzygyWdl(stored, sq, side == 0, false)) {
+        if (wrongProbes++ < 10) ADD_FAILURE() << qtb::ToFen(p) << ": " << qtb::DescribeAnswer(a, p.whiteToMove);
+      }
+    }
+  }
+  EXPECT_EQ(wrongProbes, 0u) << "of " << probed;
+  const BuildReport& report = builder.Reports().empty() ? BuildReport{} : builder.Reports().back();
+  if (report.longest[0] > 0) {
+    std::string fenError;
+    const auto start = qtb::ParseFen(FenOf(stored, report.longestAt[0], true), fenError);
+    ASSERT_TRUE(start) << fenError;
+    std::vector<qtb::RootMove> line(qtb::kMaxLinePlies);
+    const qtb::BestLineResult r = qtb::LoadAndBestLine(folder, *start, -1, line.data(), qtb::kMaxLinePlies);
+    ASSERT_EQ(r.status, qtb::Status::Ok);
+    EXPECT_EQ(r.length, 2 * report.longest[0] - 1);
+    EXPECT_TRUE(line[r.length - 1].after.checkmate);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/solver.h"
+#include "engine/tablefile.h"
 #include "probe/answer.h"
 #include "tests/files.h"
 #include "tests/support.h"
@@ -42,8 +44,9 @@ TEST(PositionInput, AddRefusesWhatNoBoardHolds) {
   EXPECT_FALSE(p.Add({static_cast<Piece>('X'), true, 3}));
   EXPECT_EQ(p.count, 0);
   for (int square : {0, 9, 18, 27}) EXPECT_TRUE(p.Add({Piece::Knight, false, square}));
-  EXPECT_FALSE(p.Add({Piece::Knight, false, 36})) << "a fifth man";
-  EXPECT_EQ(p.count, 4);
+  EXPECT_TRUE(p.Add({Piece::Knight, false, 36})) << "a fifth man";
+  EXPECT_FALSE(p.Add({Piece::Knight, false, 37})) << "a sixth man";
+  EXPECT_EQ(p.count, 5);
 }
 
 TEST(PositionInput, ProbeRefusesMalformedPositions) {
@@ -123,6 +126,51 @@ TEST_F(HostileFolder, TableLongerThanItsEndingIsRefused) {
   const std::string error = ErrorOf([&] { LoadAndSolve(tb, Fen("8/8/8/5k2/8/8/1Q6/K7 w")); });
   EXPECT_NE(error.find("table file \"./KQK.FTW\" is too long (29569 bytes; KQK takes 29568)"), std::string::npos)
       << error;
+}
+
+// The engine's files are read a block at a time while the folder is open: a
+// file cut short or corrupted under it gives an error status, never a crash
+// or a wrong answer; a file of another material or version is refused.
+TEST_F(HostileFolder, EngineTableCutShortOrForeignUnderAnOpenTablebase) {
+  engine::Builder builder;
+  std::string error;
+  const engine::Table& kqk = builder.Build(*engine::Material::Parse("KQK", error));
+  engine::WriteTable(kqk, builder.Reports().back(), "KQK.qtb");
+  const Position white = Fen("8/8/8/5k2/8/8/1Q6/K7 w"), black = Fen("8/8/8/5k2/8/8/1Q6/K7 b");
+  {
+    TableFolder tb(".");
+    const Answer a = LoadAndSolve(tb, white);
+    EXPECT_EQ(a.status, Status::Ok);
+    EXPECT_EQ(a.mateMoves, 10);
+    EXPECT_STREQ(a.ending, "KQK");
+    ::truncate("KQK.qtb", static_cast<off_t>(fs::file_size("KQK.qtb") - 10));  // Black's block is the last
+    EXPECT_EQ(LoadAndSolve(tb, black).status, Status::Corrupt);
+    EXPECT_EQ(LoadAndSolve(tb, white).mateMoves, 10) << "a block read before stays";
+  }
+  // Bytes flipped inside a block: zstd's checksum of the block says so.
+  engine::WriteTable(kqk, builder.Reports().back(), "KQK.qtb");
+  {
+    std::fstream f("KQK.qtb", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(fs::file_size("KQK.qtb") - 20));
+    f.write("\x55\xaa\x55\xaa", 4);
+  }
+  {
+    TableFolder tb(".");
+    EXPECT_EQ(LoadAndSolve(tb, black).status, Status::Corrupt);
+  }
+  fs::copy_file("KQK.qtb", "KRK.qtb");
+  {
+    TableFolder tb(".");
+    error = ErrorOf([&] { LoadAndSolve(tb, Fen("8/8/8/5k2/8/8/1R6/K7 w")); });
+    EXPECT_NE(error.find("table file \"./KRK.qtb\" holds another material or numbering, not KRK"), std::string::npos)
+        << error;
+  }
+  WriteText("KRK.qtb", "QORVTB\r\n");
+  {
+    TableFolder tb(".");
+    error = ErrorOf([&] { LoadAndSolve(tb, Fen("8/8/8/5k2/8/8/1R6/K7 w")); });
+    EXPECT_NE(error.find("is too short for a header"), std::string::npos) << error;
+  }
 }
 
 }  // namespace

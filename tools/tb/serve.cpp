@@ -63,6 +63,7 @@ std::optional<HttpReply> ReadAsked(const std::string& parameter, Asked& a) {
     if (men > Position::kMaxMen) return Error(404, "no table covers positions of more than four men");
     return Error(400, "malformed FEN: " + error);
   }
+  if (p->count > static_cast<int>(std::size(a.men))) return Error(404, "no table covers positions of more than four men");
   a.position = *p;
   a.count = p->count;
   a.whiteToMove = p->whiteToMove;

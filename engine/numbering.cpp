@@ -1,0 +1,64 @@
+#include "engine/numbering.h"
+
+#include <array>
+
+#include "prepares/numbering.h"
+
+namespace engine {
+
+namespace {
+
+// The White king's squares after folding: a1 b1 c1 d1 b2 c2 d2 c3 d3 d4.
+constexpr std::array<int, 10> kTriangle = {0, 1, 2, 3, 9, 10, 11, 18, 19, 27};
+
+struct Folding {
+  std::array<int, 64> slot{};  // the triangle's squares: 0..9, else -1
+  std::array<int, 64> kind{};  // the symmetry that brings a White king there
+  Folding() {
+    slot.fill(-1);
+    for (int i = 0; i < 10; ++i) slot[kTriangle[i]] = i;
+    for (int sq = 0; sq < 64; ++sq)
+      for (int k = 0; k < 8; ++k)
+        if (slot[SquareImage[k][sq]] >= 0) {
+          kind[sq] = k;
+          break;
+        }
+  }
+};
+const Folding kFold;
+
+}  // namespace
+
+std::uint64_t IndexCount(int men) { return std::uint64_t{10} << (6 * (men - 1)); }
+
+std::uint64_t IndexOf(const int* squares, int men) {
+  const auto& image = SquareImage[kFold.kind[squares[0]]];
+  const int wk = image[squares[0]];
+  std::uint64_t index = static_cast<std::uint64_t>(kFold.slot[wk]);
+  // With the White king on the diagonal a1-h8, a placement and its mirror
+  // in that diagonal are one position: the first man off the diagonal goes
+  // below it (Ka1 kc1 Qf2, not Ka1 ka3 Qb6).
+  bool mirror = false;
+  if ((wk & 7) == (wk >> 3))
+    for (int i = 1; i < men; ++i) {
+      const int sq = image[squares[i]], file = sq & 7, rank = sq >> 3;
+      if (file == rank) continue;
+      mirror = file < rank;
+      break;
+    }
+  for (int i = 1; i < men; ++i) {
+    const int sq = image[squares[i]];
+    index = index << 6 | (mirror ? SquareImage[1][sq] : sq);
+  }
+  return index;
+}
+
+void SquaresOf(std::uint64_t index, int men, int* squares) {
+  for (int i = men - 1; i >= 1; --i) {
+    squares[i] = static_cast<int>(index & 63);
+    index >>= 6;
+  }
+  squares[0] = kTriangle[index];
+}
+
+}  // namespace engine

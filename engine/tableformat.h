@@ -1,0 +1,46 @@
+// The layout of NAME.qtb (docs/formats.md), shared by the engine's writer
+// and the probing library's reader.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+// The value of a position for the side to move, one byte:
+//   0         a draw (while solving: not decided yet)
+//   1..127    the side to move mates in that many of its moves
+//   128 + n   the side to move is mated in n moves of the other side
+//             (128: it is checkmated)
+//   255       the position cannot arise
+using Value = std::uint8_t;
+inline constexpr Value kDraw = 0;
+inline constexpr Value kMaxWin = 127;
+inline constexpr Value kLost = 128;
+inline constexpr Value kIllegal = 255;
+inline constexpr bool IsWin(Value v) { return v >= 1 && v <= kMaxWin; }
+inline constexpr bool IsLoss(Value v) { return v >= kLost && v != kIllegal; }
+
+inline constexpr char kFileMagic[8] = {'Q', 'O', 'R', 'V', 'T', 'B', '\r', '\n'};
+inline constexpr std::uint32_t kFormatVersion = 1;
+inline constexpr std::uint32_t kBlockCells = 1 << 16;
+
+// The header, little-endian, 128 bytes.
+struct FileHeader {
+  char magic[8];
+  std::uint32_t version;
+  std::uint32_t men;
+  char material[8];           // "KQRKR", NUL-padded
+  std::uint32_t numbering;    // 1: the White king in a1-d1-d4, the diagonal folded, 64 squares a man
+  std::uint32_t blockCells;   // positions a block
+  std::uint64_t positions;    // numbers a side (10 x 64^(men-1))
+  std::uint64_t blocks;       // blocks a side
+  std::uint64_t wins[2], losses[2], draws[2];  // by the side to move
+  std::uint64_t checksum;     // FNV-1a of the cells, White's then Black's
+  std::uint8_t reserved[24];
+};
+static_assert(sizeof(FileHeader) == 128, "the header is 128 bytes");
+
+// After the header: 2 x blocks + 1 offsets (uint64, from the file's start)
+// of the compressed blocks, White to move's then Black's, and of their end.
+inline std::uint64_t BlockIndexEnd(const FileHeader& h) { return sizeof h + (2 * h.blocks + 1) * sizeof(std::uint64_t); }
+
+}  // namespace engine

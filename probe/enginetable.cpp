@@ -1,0 +1,152 @@
+#include "probe/enginetable.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "probe/tablebase.h"
+
+namespace qtb {
+
+namespace {
+
+bool ReadAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
+  auto* at = static_cast<std::uint8_t*>(into);
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, at, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+EngineTable::EngineTable(const std::string& path, const engine::Material& material)
+    : path_(path), material_(material) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) throw ProbeError("cannot open \"" + path + "\": " + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd_);
+    throw ProbeError("\"" + path + "\" is not a regular file");
+  }
+  auto fail = [&](const std::string& why) {
+    ::close(fd_);
+    fd_ = -1;
+    throw ProbeError("table file \"" + path + "\" " + why);
+  };
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (!ReadAt(fd_, &header_, sizeof header_, 0)) fail("is too short for a header");
+  if (std::memcmp(header_.magic, engine::kFileMagic, sizeof header_.magic) != 0) fail("is not a Quorvane table");
+  if (header_.version != engine::kFormatVersion) fail("has format version " + std::to_string(header_.version));
+  const std::string name = material.Name();
+  if (std::string(header_.material, strnlen(header_.material, sizeof header_.material)) != name ||
+      header_.men != static_cast<std::uint32_t>(material.Men()) || header_.numbering != 1 ||
+      header_.blockCells != engine::kBlockCells || header_.positions != engine::IndexCount(material.Men()) ||
+      header_.blocks != (header_.positions + engine::kBlockCells - 1) / engine::kBlockCells)
+    fail("holds another material or numbering, not " + name);
+  const std::uint64_t indexEnd = engine::BlockIndexEnd(header_);
+  if (size < indexEnd) fail("is too short for its block index");
+  offsets_.resize(2 * header_.blocks + 1);
+  if (!ReadAt(fd_, offsets_.data(), offsets_.size() * sizeof(std::uint64_t), sizeof header_))
+    fail("is too short for its block index");
+  std::uint64_t largest = 0;
+  for (std::size_t b = 0; b + 1 < offsets_.size(); ++b) {
+    if (offsets_[b] < indexEnd || offsets_[b + 1] < offsets_[b]) fail("has a corrupt block index");
+    largest = std::max(largest, offsets_[b + 1] - offsets_[b]);
+  }
+  if (offsets_.back() != size) fail("is " + std::to_string(size) + " bytes, its block index " +
+                                    std::to_string(offsets_.back()));
+  if (largest > ZSTD_compressBound(engine::kBlockCells)) fail("has a corrupt block index");
+  packed_.resize(largest);
+  for (Slot& s : slots_) s.cells = std::make_unique<engine::Value[]>(engine::kBlockCells);
+  decoder_ = ZSTD_createDCtx();
+  if (!decoder_) fail("cannot be read: out of memory");
+}
+
+EngineTable::~EngineTable() {
+  if (decoder_) ZSTD_freeDCtx(decoder_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool EngineTable::Read(int side, std::uint64_t index, engine::Value& out) const noexcept {
+  if (index >= header_.positions || side < 0 || side > 1) return false;
+  const std::uint64_t block = static_cast<std::uint64_t>(side) * header_.blocks + index / engine::kBlockCells;
+  const std::uint64_t within = index % engine::kBlockCells;
+  std::lock_guard lock(lock_);
+  Slot* oldest = &slots_[0];
+  for (Slot& s : slots_) {
+    if (s.block == block) {
+      s.used = ++clock_;
+      out = s.cells[within];
+      return true;
+    }
+    if (s.used < oldest->used) oldest = &s;
+  }
+  const std::uint64_t at = offsets_[block], size = offsets_[block + 1] - at;
+  const std::uint64_t first = (block % header_.blocks) * engine::kBlockCells;
+  const std::size_t cells = static_cast<std::size_t>(std::min<std::uint64_t>(engine::kBlockCells,
+                                                                              header_.positions - first));
+  oldest->block = ~std::uint64_t{0};
+  if (!ReadAt(fd_, packed_.data(), size, at)) return false;
+  const std::size_t got = ZSTD_decompressDCtx(decoder_, oldest->cells.get(), cells, packed_.data(), size);
+  if (ZSTD_isError(got) || got != cells) return false;
+  oldest->block = block;
+  oldest->used = ++clock_;
+  out = oldest->cells[within];
+  return true;
+}
+
+bool EngineKeyOf(const Position& position, EngineKey& key) noexcept {
+  if (position.count > engine::kMaxMen) return false;
+  // Pieces by colour and kind, Q R B N.
+  static constexpr Piece kKinds[] = {Piece::Queen, Piece::Rook, Piece::Bishop, Piece::Knight};
+  int count[2][4] = {}, pieces[2] = {};
+  for (const Man& m : position) {
+    if (m.piece == Piece::Pawn) return false;
+    for (int k = 0; k < 4; ++k)
+      if (m.piece == kKinds[k]) ++count[m.white ? 0 : 1][k], ++pieces[m.white ? 0 : 1];
+  }
+  // Stored with White the side of more pieces, or of the stronger ones
+  // (the engine's Material::Canonical).
+  int kinds[2][engine::kMaxMen] = {};  // each side's pieces, strongest first
+  for (int side = 0; side < 2; ++side)
+    for (int k = 0, n = 0; k < 4; ++k)
+      for (int c = 0; c < count[side][k]; ++c) kinds[side][n++] = k;
+  bool whiteFirst = pieces[0] > pieces[1];
+  if (pieces[0] == pieces[1])
+    whiteFirst = !std::lexicographical_compare(kinds[1], kinds[1] + pieces[1], kinds[0], kinds[0] + pieces[0]);
+  key.swapped = !whiteFirst;
+  int n = 0, men = 0;
+  for (int storedSide = 0; storedSide < 2; ++storedSide) {
+    const bool white = (storedSide == 0) != key.swapped;
+    key.name[n++] = 'K';
+    for (int k = 0; k < 4; ++k)
+      for (int c = 0; c < count[white ? 0 : 1][k]; ++c) key.name[n++] = static_cast<char>(kKinds[k]);
+  }
+  key.name[n] = '\0';
+  // Squares: the stored White king, Black king, then pieces.
+  for (int storedSide = 0; storedSide < 2; ++storedSide) {
+    const bool white = (storedSide == 0) != key.swapped;
+    for (const Man& m : position)
+      if (m.piece == Piece::King && m.white == white) key.squares[men++] = m.square;
+  }
+  for (int storedSide = 0; storedSide < 2; ++storedSide) {
+    const bool white = (storedSide == 0) != key.swapped;
+    for (Piece kind : kKinds)
+      for (const Man& m : position)
+        if (m.piece == kind && m.white == white) key.squares[men++] = m.square;
+  }
+  key.men = men;
+  return men == position.count && men >= 2;
+}
+
+}  // namespace qtb

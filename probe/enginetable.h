@@ -1,0 +1,74 @@
+// A table of the engine's (NAME.qtb: any material without pawns of up to
+// five men, both sides to move), read a block at a time: opening reads the
+// header and the block index; a probe reads and decodes the one block that
+// holds its position, and keeps the last few decoded.
+#pragma once
+#include <zstd.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/material.h"
+#include "engine/numbering.h"
+#include "engine/tableformat.h"
+#include "probe/position.h"
+
+namespace qtb {
+
+class EngineTable {
+ public:
+  // Opens `path` and checks its header and block index against the
+  // material. Throws ProbeError naming the file and the fault.
+  EngineTable(const std::string& path, const engine::Material& material);
+  ~EngineTable();
+  EngineTable(const EngineTable&) = delete;
+  EngineTable& operator=(const EngineTable&) = delete;
+
+  const engine::Material& Material() const { return material_; }
+  const std::string& Path() const { return path_; }
+  const engine::FileHeader& Header() const { return header_; }
+
+  // The value of number `index` for the side to move (0 White, 1 Black).
+  // False when its block cannot be read or fails zstd's checksum (a file
+  // changed under the reader). Thread-safe; allocates nothing.
+  bool Read(int side, std::uint64_t index, engine::Value& out) const noexcept;
+
+ private:
+  static constexpr int kSlots = 8;  // decoded blocks kept, 64 KB each
+  struct Slot {
+    std::uint64_t block = ~std::uint64_t{0};
+    std::uint64_t used = 0;
+    std::unique_ptr<engine::Value[]> cells;
+  };
+  std::string path_;
+  engine::Material material_;
+  engine::FileHeader header_{};
+  std::vector<std::uint64_t> offsets_;
+  int fd_ = -1;
+  mutable std::mutex lock_;
+  mutable Slot slots_[kSlots];
+  mutable std::vector<std::uint8_t> packed_;  // room for the largest compressed block
+  mutable ZSTD_DCtx* decoder_ = nullptr;
+  mutable std::uint64_t clock_ = 0;
+};
+
+// A position as the engine's tables hold it: the material without pawns in
+// the colouring its table is stored in ("KRRKQ" for Kq + Krr), the squares
+// in that material's order (both kings, then the stored White's pieces,
+// then Black's, each in Q R B N order) and whether the colours (and the
+// side to move) are exchanged.
+struct EngineKey {
+  char name[8] = {};
+  int men = 0;
+  int squares[engine::kMaxMen] = {};
+  bool swapped = false;
+  int Side(bool whiteToMove) const { return whiteToMove != swapped ? 0 : 1; }
+};
+// False for a position with pawns or of more men than the engine builds.
+// Allocates nothing.
+bool EngineKeyOf(const Position& position, EngineKey& key) noexcept;
+
+}  // namespace qtb
