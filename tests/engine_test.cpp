@@ -10,6 +10,7 @@
 #include "engine/run.h"
 #include "engine/solver.h"
 #include "engine/tablefile.h"
+#include "tools/tb/stats.h"
 #include "tests/files.h"
 #include "prepares/numbering.h"
 #include "tests/support.h"
@@ -135,6 +136,33 @@ TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {
   }
   EXPECT_FALSE(ReadTable("KQK.qtb", krk, error)) << "the file of another material";
   EXPECT_NE(error.find("another material"), std::string::npos) << error;
+}
+
+// The statistics of an engine's file: KBNK's published longest mate (33
+// moves), Black never winning, and counts that add up to the build's.
+TEST(EngineFile, StatisticsFromTheFile) {
+  ScratchFolder folder;
+  Builder builder;
+  std::string error;
+  const Material kbnk = *Material::Parse("KBNK", error);
+  const Table& built = builder.Build(kbnk);
+  const BuildReport& r = builder.Reports().back();
+  WriteTable(built, r, "KBNK.qtb");
+  const qtb::EndingStats s = qtb::CollectEngineStats("KBNK.qtb", "KBNK");
+  EXPECT_EQ(s.side[0].longest, 33);
+  EXPECT_EQ(s.side[0].longestExample, FenOf(kbnk, r.longestAt[0], true));
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side);
+    const qtb::SideStats& st = s.side[side];
+    EXPECT_EQ(st.blackWins, 0u);
+    EXPECT_EQ(st.wins, side == 0 ? r.wins[0] : r.losses[1]);
+    EXPECT_EQ(st.draws, r.draws[side]);
+    std::uint64_t byDepth = 0;
+    for (auto n : st.atDepth) byDepth += n;
+    EXPECT_EQ(byDepth, st.wins);
+  }
+  EXPECT_EQ(s.side[0].positions + s.side[1].positions, r.positions);
+  EXPECT_THROW(qtb::CollectEngineStats("absent.qtb", "KBNK"), qtb::ProbeError);
 }
 
 }  // namespace

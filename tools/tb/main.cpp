@@ -5,17 +5,20 @@
 //   verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]
 //   check  [--tables DIR] [--threads N] [ENDING...]
 //   serve  [--tables DIR] [--bind ADDR:PORT] [--threads N]
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/material.h"
 #include "prepares/files.h"
 #include "probe/answer.h"
 #include "probe/tablebase.h"
@@ -151,8 +154,35 @@ int Line(const Options& o) {
 
 int Stats(const Options& o) {
   TableFolder folder(o.tables);
+  // The engine's files (NAME.qtb) of the materials named, or all of the
+  // folder's when none is; the rest are endings of the four-men files.
+  std::vector<std::string> materials;
+  Options fourMen = o;
+  fourMen.args.clear();
+  auto engineFile = [&](const std::string& name) { return (std::filesystem::path(o.tables) / (name + ".qtb")).string(); };
+  for (const std::string& asked : o.args) {
+    std::string upper = asked, error;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto m = engine::Material::Parse(upper, error);
+    const std::string stored = m ? (m->Canonical() ? *m : m->Swapped()).Name() : "";
+    if (m && std::filesystem::exists(engineFile(stored)))
+      materials.push_back(stored);
+    else
+      fourMen.args.push_back(asked);
+  }
   std::vector<const EndingInfo*> endings;
-  if (!SelectEndings(o, folder, endings)) return 1;
+  if (o.args.empty()) {
+    std::error_code listed;
+    for (const auto& entry : std::filesystem::directory_iterator(o.tables, listed)) {
+      const std::string file = entry.path().filename().string();
+      std::string error;
+      if (file.size() > 4 && file.ends_with(".qtb"))
+        if (const auto m = engine::Material::Parse(file.substr(0, file.size() - 4), error); m && m->Canonical())
+          materials.push_back(m->Name());
+    }
+    std::sort(materials.begin(), materials.end());
+  }
+  if ((o.args.empty() || !fourMen.args.empty()) && !SelectEndings(fourMen, folder, endings)) return 1;
   if (o.out.empty()) {
     std::fprintf(stderr, "quorvane-tb: --out needs a folder name\n");
     return 1;
@@ -178,11 +208,15 @@ int Stats(const Options& o) {
     }
   };
   std::vector<EndingStats> all;
-  for (const EndingInfo* e : endings) {
-    EndingStats s = CollectStats(folder, *e);
+  std::vector<std::function<EndingStats()>> collect;
+  for (const EndingInfo* e : endings) collect.push_back([&folder, e] { return CollectStats(folder, *e); });
+  for (const std::string& m : materials)
+    collect.push_back([m, path = engineFile(m)] { return CollectEngineStats(path, m); });
+  for (const auto& gather : collect) {
+    EndingStats s = gather();
     for (int side = 0; side < 2; ++side) {
       const SideStats& st = s.side[side];
-      std::printf("%s, %s to move: %llu positions, %llu won, %llu not won", e->name, side ? "Black" : "White",
+      std::printf("%s, %s to move: %llu positions, %llu won, %llu not won", s.ending.c_str(), side ? "Black" : "White",
                   static_cast<unsigned long long>(st.positions), static_cast<unsigned long long>(st.wins),
                   static_cast<unsigned long long>(st.notWon));
       if (st.blackKnown)
@@ -198,6 +232,16 @@ int Stats(const Options& o) {
       for (std::size_t d = 0; d < st.atDepth.size(); ++d)
         if (st.atDepth[d]) std::printf(" %zu:%llu", d, static_cast<unsigned long long>(st.atDepth[d]));
       std::printf("\n");
+      if (!st.blackAtDepth.empty() && st.blackWins == 0) {
+        std::printf("  Black's wins: none\n");
+      } else if (!st.blackAtDepth.empty()) {
+        std::printf("  Black's wins: longest mate %d", st.blackLongest);
+        if (!st.blackLongestExample.empty()) std::printf(" (%s)", st.blackLongestExample.c_str());
+        std::printf("; by depth:");
+        for (std::size_t d = 0; d < st.blackAtDepth.size(); ++d)
+          if (st.blackAtDepth[d]) std::printf(" %zu:%llu", d, static_cast<unsigned long long>(st.blackAtDepth[d]));
+        std::printf("\n");
+      }
     }
     if (!write(s.ending + ".svg", StatsChart(s))) return 1;
     all.push_back(std::move(s));

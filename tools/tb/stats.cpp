@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/run.h"
+#include "engine/tablefile.h"
 #include "prepares/cells.h"
 #include "prepares/text.h"
 #include "probe/answer.h"
@@ -107,8 +109,49 @@ EndingStats CollectStats(TableFolder& folder, const EndingInfo& ending) {
   return s;
 }
 
-namespace {
+EndingStats CollectEngineStats(const std::string& path, const std::string& name) {
+  std::string error;
+  const auto material = engine::Material::Parse(name, error);
+  if (!material) throw ProbeError(error);
+  const auto table = engine::ReadTable(path, *material, error);
+  if (!table) throw ProbeError(error);
+  EndingStats s;
+  s.ending = name;
+  for (int side = 0; side < 2; ++side) {
+    SideStats& st = s.side[side];
+    st.atDepth.assign(engine::kMaxWin + 1, 0);
+    st.blackAtDepth.assign(engine::kMaxWin + 1, 0);
+    st.blackKnown = true;
+    const bool white = side == 0;
+    const auto& cells = table->cells[side];
+    for (std::uint64_t index = 0; index < cells.size(); ++index) {
+      const engine::Value v = cells[index];
+      if (v == engine::kIllegal) continue;
+      ++st.positions;
+      // The depth of the win, and whether White is the winner.
+      int depth = -1;
+      bool whiteWins = false;
+      if (engine::IsWin(v)) {
+        depth = v, whiteWins = white;
+      } else if (engine::IsLoss(v)) {
+        depth = v - engine::kLost, whiteWins = !white;
+      }
+      if (depth < 0) {
+        ++st.notWon, ++st.draws;
+      } else if (whiteWins) {
+        ++st.wins, ++st.atDepth[depth];
+        if (depth > st.longest) st.longest = depth, st.longestExample = engine::FenOf(*material, index, white);
+      } else {
+        ++st.notWon, ++st.blackWins, ++st.blackAtDepth[depth];
+        if (depth > st.blackLongest)
+          st.blackLongest = depth, st.blackLongestExample = engine::FenOf(*material, index, white);
+      }
+    }
+  }
+  return s;
+}
 
+namespace {
 
 // A round step for about `ticks` grid lines up to `top`.
 std::uint64_t NiceStep(std::uint64_t top, int ticks) {

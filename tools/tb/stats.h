@@ -24,6 +24,10 @@ struct SideStats {
   std::string underpromotionExample;
   int longest = 0;
   std::string longestExample;  // a FEN
+  // From the engine's tables (both sides in one): Black's wins by depth too.
+  std::vector<std::uint64_t> blackAtDepth;  // [0] White to move mated, [d] Black mates in d
+  int blackLongest = 0;
+  std::string blackLongestExample;
 };
 
 struct EndingStats {
@@ -32,6 +36,9 @@ struct EndingStats {
 };
 
 EndingStats CollectStats(TableFolder& folder, const EndingInfo& ending);
+// The same from an engine's table file (NAME.qtb), read whole and checked.
+// Throws ProbeError for a file that cannot be read or is corrupt.
+EndingStats CollectEngineStats(const std::string& path, const std::string& material);
 
 // An SVG bar chart: depth on the x axis, positions on the y axis, both sides.
 std::string StatsChart(const EndingStats& stats);
