@@ -3,6 +3,7 @@
 // and refused when corrupt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -10,6 +11,7 @@
 #include "engine/run.h"
 #include "engine/solver.h"
 #include "engine/tablefile.h"
+#include "tools/tb/modelcheck.h"
 #include "tools/tb/stats.h"
 #include "tests/files.h"
 #include "prepares/numbering.h"
@@ -163,6 +165,37 @@ TEST(EngineFile, StatisticsFromTheFile) {
   }
   EXPECT_EQ(s.side[0].positions + s.side[1].positions, r.positions);
   EXPECT_THROW(qtb::CollectEngineStats("absent.qtb", "KBNK"), qtb::ProbeError);
+}
+
+// The model check of an engine's file: KRK and KQK as built agree with
+// their successors one move deep; a value changed in the file (rewritten
+// whole, so that its checksum holds) is found, with the position.
+TEST(EngineFile, ModelCheckFindsAChangedValue) {
+  ScratchFolder folder;
+  Builder builder;
+  std::string error;
+  for (const char* name : {"KRK", "KQK"}) {
+    const Material m = *Material::Parse(name, error);
+    const Table& t = builder.Build(m);
+    WriteTable(t, builder.Reports().back(), FileName(m));
+  }
+  qtb::TableFolder tables(".");
+  for (const char* name : {"KRK", "KQK"}) {
+    const qtb::ModelReport r = qtb::ModelCheckEngine(tables, std::string(name) + ".qtb", name, 2);
+    EXPECT_EQ(r.checked, 2 * IndexCount(3)) << name;
+    EXPECT_EQ(r.wrong, 0u) << name << ": " << (r.examples.empty() ? "" : r.examples[0]);
+  }
+  const Material kqk = *Material::Parse("KQK", error);
+  Table changed = builder.TableOf(kqk);
+  const std::uint64_t at = builder.Reports().back().longestAt[0];
+  ASSERT_EQ(changed.cells[0][at], 10);
+  changed.cells[0][at] = 9;
+  WriteTable(changed, builder.Reports().back(), "KQK.qtb");
+  qtb::TableFolder again(".");
+  const qtb::ModelReport r = qtb::ModelCheckEngine(again, "KQK.qtb", "KQK", 2);
+  EXPECT_GE(r.wrong, 1u);
+  const std::string expected = FenOf(kqk, at, true) + ": ours mate in 9, expected mate in 10";
+  EXPECT_NE(std::find(r.examples.begin(), r.examples.end(), expected), r.examples.end()) << expected;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //   line   [--tables DIR] FEN
 //   stats  [--tables DIR] [--out DIR] [ENDING...]
 //   verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]
+//   verify [--tables DIR] --syzygy DIR [--threads N] [MATERIAL...]
 //   check  [--tables DIR] [--threads N] [ENDING...]
 //   serve  [--tables DIR] [--bind ADDR:PORT] [--threads N]
 #include <algorithm>
@@ -25,6 +26,10 @@
 #include "tools/tb/modelcheck.h"
 #include "tools/tb/options.h"
 #include "tools/tb/stats.h"
+#ifdef QUORVANE_HAVE_FATHOM
+#include "engine/tablefile.h"
+#include "tools/tb/syzygy.h"
+#endif
 #ifdef QUORVANE_HAVE_GAVIOTA
 #include "tools/tb/gaviota.h"
 #endif
@@ -42,6 +47,7 @@ int Usage() {
                "       quorvane-tb line [--tables DIR] FEN\n"
                "       quorvane-tb stats [--tables DIR] [--out DIR] [ENDING...]\n"
                "       quorvane-tb verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]\n"
+               "       quorvane-tb verify [--tables DIR] --syzygy DIR [--threads N] [MATERIAL...]\n"
                "       quorvane-tb check [--tables DIR] [--threads N] [ENDING...]\n"
                "       quorvane-tb serve [--tables DIR] [--bind ADDR:PORT] [--threads N]\n"
                "The tables are read from DIR (default: the working folder).\n");
@@ -50,9 +56,18 @@ int Usage() {
 
 int Check(const Options& o) {
   TableFolder folder(o.tables);
+  std::vector<std::string> materials;
   std::vector<const EndingInfo*> endings;
-  if (!SelectEndings(o, folder, endings)) return 1;
+  if (!SelectMaterials(o, folder, materials, endings)) return 1;
   bool ok = true;
+  for (const std::string& m : materials) {
+    ModelReport r = ModelCheckEngine(folder, EngineFile(o, m), m, o.threads);
+    std::printf("%-5s model check: %llu cells checked, %llu wrong\n", m.c_str(),
+                static_cast<unsigned long long>(r.checked), static_cast<unsigned long long>(r.wrong));
+    for (const auto& x : r.examples) std::printf("      %s\n", x.c_str());
+    std::fflush(stdout);
+    ok = ok && r.wrong == 0;
+  }
   for (const EndingInfo* e : endings) {
     ModelReport r = ModelCheck(folder, *e, o.threads);
     const std::uint64_t outOfRange = r.outOfRange[0] + r.outOfRange[1];
@@ -154,35 +169,10 @@ int Line(const Options& o) {
 
 int Stats(const Options& o) {
   TableFolder folder(o.tables);
-  // The engine's files (NAME.qtb) of the materials named, or all of the
-  // folder's when none is; the rest are endings of the four-men files.
   std::vector<std::string> materials;
-  Options fourMen = o;
-  fourMen.args.clear();
-  auto engineFile = [&](const std::string& name) { return (std::filesystem::path(o.tables) / (name + ".qtb")).string(); };
-  for (const std::string& asked : o.args) {
-    std::string upper = asked, error;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const auto m = engine::Material::Parse(upper, error);
-    const std::string stored = m ? (m->Canonical() ? *m : m->Swapped()).Name() : "";
-    if (m && std::filesystem::exists(engineFile(stored)))
-      materials.push_back(stored);
-    else
-      fourMen.args.push_back(asked);
-  }
   std::vector<const EndingInfo*> endings;
-  if (o.args.empty()) {
-    std::error_code listed;
-    for (const auto& entry : std::filesystem::directory_iterator(o.tables, listed)) {
-      const std::string file = entry.path().filename().string();
-      std::string error;
-      if (file.size() > 4 && file.ends_with(".qtb"))
-        if (const auto m = engine::Material::Parse(file.substr(0, file.size() - 4), error); m && m->Canonical())
-          materials.push_back(m->Name());
-    }
-    std::sort(materials.begin(), materials.end());
-  }
-  if ((o.args.empty() || !fourMen.args.empty()) && !SelectEndings(fourMen, folder, endings)) return 1;
+  if (!SelectMaterials(o, folder, materials, endings)) return 1;
+
   if (o.out.empty()) {
     std::fprintf(stderr, "quorvane-tb: --out needs a folder name\n");
     return 1;
@@ -211,7 +201,7 @@ int Stats(const Options& o) {
   std::vector<std::function<EndingStats()>> collect;
   for (const EndingInfo* e : endings) collect.push_back([&folder, e] { return CollectStats(folder, *e); });
   for (const std::string& m : materials)
-    collect.push_back([m, path = engineFile(m)] { return CollectEngineStats(path, m); });
+    collect.push_back([m, path = EngineFile(o, m)] { return CollectEngineStats(path, m); });
   for (const auto& gather : collect) {
     EndingStats s = gather();
     for (int side = 0; side < 2; ++side) {
@@ -251,7 +241,52 @@ int Stats(const Options& o) {
   return 0;
 }
 
+// The engine's files of the folder against the Syzygy tables.
+int VerifySyzygy(const Options& o) {
+#ifdef QUORVANE_HAVE_FATHOM
+  TableFolder folder(o.tables);
+  std::vector<std::string> materials;
+  std::vector<const EndingInfo*> endings;
+  if (!SelectMaterials(o, folder, materials, endings)) return 1;
+  for (const EndingInfo* e : endings)
+    std::printf("%-5s no engine file (NAME.qtb) in %s: not compared\n", e->name, o.tables.c_str());
+  std::string error;
+  if (!OpenSyzygy(o.syzygy, error)) {
+    std::fprintf(stderr, "quorvane-tb: %s\n", error.c_str());
+    return 1;
+  }
+  bool ok = true;
+  for (const std::string& name : materials) {
+    const auto m = engine::Material::Parse(name, error);
+    if (m->Men() > SyzygyLargest()) {
+      std::printf("%-5s no Syzygy tables of %d men in %s: not compared\n", name.c_str(), m->Men(), o.syzygy.c_str());
+      ok = false;
+      continue;
+    }
+    const auto table = engine::ReadTable(EngineFile(o, name), *m, error);
+    if (!table) {
+      std::fprintf(stderr, "quorvane-tb: %s\n", error.c_str());
+      return 1;
+    }
+    const SyzygyComparison c = CompareWithSyzygy(*table, o.threads);
+    std::printf("%-5s against Syzygy: %llu positions compared (both sides, both colourings), %llu differ, %llu "
+                "not probed\n",
+                name.c_str(), static_cast<unsigned long long>(c.compared), static_cast<unsigned long long>(c.differ),
+                static_cast<unsigned long long>(c.failed));
+    for (const auto& x : c.examples) std::printf("      %s\n", x.c_str());
+    std::fflush(stdout);
+    ok = ok && c.differ == 0 && c.failed == 0;
+  }
+  return ok ? 0 : 1;
+#else
+  (void)o;
+  std::fprintf(stderr, "quorvane-tb: built without the Syzygy probing library (libfathom-dev)\n");
+  return 3;
+#endif
+}
+
 int Verify(const Options& o) {
+  if (!o.syzygy.empty()) return VerifySyzygy(o);
 #ifdef QUORVANE_HAVE_GAVIOTA
   TableFolder folder(o.tables);
   std::vector<const EndingInfo*> endings;

@@ -5,7 +5,11 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/parallel.h"
+#include "engine/tablefile.h"
 #include "prepares/cells.h"
+#include "probe/answer.h"
+#include "probe/enginetable.h"
 #include "probe/rules.h"
 #include "probe/walk.h"
 
@@ -123,6 +127,116 @@ ModelReport ModelCheck(TableFolder& folder, const EndingInfo& ending, int thread
   for (auto& w : workers) w.join();
   if (!failed.empty())
     throw ProbeError("cannot start " + std::to_string(threads) + " threads for the model check: " + failed);
+  return total;
+}
+
+namespace {
+
+// An answer for the side to move as an engine value; false when no table
+// decides it.
+bool ValueOfAnswer(const Answer& a, engine::Value& v) {
+  if (a.status != Status::Ok) return false;
+  if (a.checkmate) v = engine::kLost;
+  else if (a.wdl > 0) v = static_cast<engine::Value>(a.mateMoves);
+  else if (a.wdl < 0) v = static_cast<engine::Value>(engine::kLost + a.mateMoves);
+  else v = engine::kDraw;
+  return true;
+}
+
+std::string ValueName(engine::Value v) {
+  if (v == engine::kIllegal) return "illegal";
+  if (engine::IsWin(v)) return "mate in " + std::to_string(v);
+  if (v == engine::kLost) return "mated";
+  if (engine::IsLoss(v)) return "mated in " + std::to_string(v - engine::kLost);
+  return "draw";
+}
+
+}  // namespace
+
+ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const std::string& name, int threads) {
+  std::string error;
+  const auto material = engine::Material::Parse(name, error);
+  if (!material) throw ProbeError(error);
+  const auto table = engine::ReadTable(path, *material, error);
+  if (!table) throw ProbeError(error);
+  const int men = material->Men();
+  ModelReport total;
+  std::mutex mutex;
+  engine::ParallelFor(engine::IndexCount(men), std::max(1, threads), [&](int, std::uint64_t begin, std::uint64_t end) {
+    ModelReport local;
+    auto wrong = [&](const std::string& text) {
+      ++local.wrong;
+      if (local.examples.size() < 10) local.examples.push_back(text);
+    };
+    try {
+      for (std::uint64_t index = begin; index < end; ++index) {
+        int sq[engine::kMaxMen];
+        engine::SquaresOf(index, men, sq);
+        const bool own = engine::IndexOf(sq, men) == index;
+        Position p;
+        bool placed = true;
+        for (int i = 0; i < men; ++i)
+          placed = p.Add({static_cast<Piece>(engine::Letter(material->kinds[i])), material->white[i], sq[i]}) && placed;
+        for (int side = 0; side < 2; ++side) {
+          p.whiteToMove = side == 0;
+          const engine::Value ours = table->cells[side][index];
+          ++local.checked;
+          engine::Value expected = engine::kIllegal;
+          bool known = true;
+          if (own && placed && IsLegalPosition(p)) {
+            MoveList moves;
+            LegalMoves(p, moves);
+            int win = 0, loss = -1;
+            bool draw = false;
+            for (int m = 0; m < moves.count && known; ++m) {
+              const Position q = Play(p, moves.moves[m]);
+              engine::Value v = engine::kIllegal;
+              if (q.count == men) {
+                EngineKey key;
+                EngineKeyOf(q, key);
+                v = table->cells[key.Side(q.whiteToMove)][engine::IndexOf(key.squares, key.men)];
+              } else {
+                Answer a = Solve(folder, q);
+                if (a.status == Status::MissingTable) {
+                  LoadTablesFor(folder, q, false);
+                  a = Solve(folder, q);
+                }
+                if (!ValueOfAnswer(a, v)) {
+                  known = false;
+                  wrong(ToFen(p) + ": the capture " + Uci(moves.moves[m]) + " leads where no table decides (" +
+                        DescribeAnswer(a, q.whiteToMove) + ")");
+                }
+              }
+              if (v == engine::kIllegal) {
+                if (known) wrong(ToFen(p) + ": the move " + Uci(moves.moves[m]) + " leads to an illegal cell");
+                known = false;
+              } else if (engine::IsLoss(v)) {
+                const int mate = v - engine::kLost + 1;
+                win = win == 0 ? mate : std::min(win, mate);
+              } else if (engine::IsWin(v)) {
+                loss = std::max(loss, static_cast<int>(v));
+              } else {
+                draw = true;
+              }
+            }
+            if (!known) continue;
+            if (moves.count == 0) expected = InCheck(p, p.whiteToMove) ? engine::kLost : engine::kDraw;
+            else if (win > 0) expected = static_cast<engine::Value>(win);
+            else if (draw) expected = engine::kDraw;
+            else expected = static_cast<engine::Value>(engine::kLost + loss);
+          }
+          if (ours != expected) wrong(ToFen(p) + ": ours " + ValueName(ours) + ", expected " + ValueName(expected));
+        }
+      }
+    } catch (const ProbeError& e) {
+      wrong(e.what());
+    }
+    std::lock_guard lock(mutex);
+    total.checked += local.checked;
+    total.wrong += local.wrong;
+    for (auto& e : local.examples)
+      if (total.examples.size() < 10) total.examples.push_back(e);
+  });
   return total;
 }
 

@@ -22,4 +22,11 @@ Cell ExpectedCell(TableFolder& folder, const Position& position);
 
 ModelReport ModelCheck(TableFolder& folder, const EndingInfo& ending, int threads);
 
+// The same for an engine's file (NAME.qtb, read whole and checked): every
+// number of both sides, its value recomputed with the library's rules of
+// play from its successors in the same table and, after a capture, from the
+// folder's tables of the material left. Throws ProbeError for a file that
+// cannot be read or is corrupt.
+ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const std::string& material, int threads);
+
 }  // namespace qtb

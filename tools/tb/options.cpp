@@ -1,9 +1,13 @@
 #include "tools/tb/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <system_error>
+
+#include "engine/material.h"
 
 namespace qtb {
 
@@ -48,6 +52,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (!value(o.bind)) return false;
     } else if (a == "--gaviota") {
       if (!value(o.gaviota)) return false;
+    } else if (a == "--syzygy") {
+      if (!value(o.syzygy)) return false;
     } else if (a == "--exact") {
       o.exact = true;
     } else if (a == "--threads") {
@@ -61,6 +67,39 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   return true;
+}
+
+std::string EngineFile(const Options& o, const std::string& material) {
+  return (std::filesystem::path(o.tables) / (material + ".qtb")).string();
+}
+
+bool SelectMaterials(const Options& o, const TableFolder& folder, std::vector<std::string>& materials,
+                     std::vector<const EndingInfo*>& endings) {
+  Options fourMen = o;
+  fourMen.args.clear();
+  for (const std::string& asked : o.args) {
+    std::string upper = asked, error;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto m = engine::Material::Parse(upper, error);
+    const std::string stored = m ? (m->Canonical() ? *m : m->Swapped()).Name() : "";
+    if (m && std::filesystem::exists(EngineFile(o, stored)))
+      materials.push_back(stored);
+    else
+      fourMen.args.push_back(asked);
+  }
+  if (o.args.empty()) {
+    std::error_code listed;
+    for (const auto& entry : std::filesystem::directory_iterator(o.tables, listed)) {
+      const std::string file = entry.path().filename().string();
+      std::string error;
+      if (file.size() > 4 && file.ends_with(".qtb"))
+        if (const auto m = engine::Material::Parse(file.substr(0, file.size() - 4), error); m && m->Canonical())
+          materials.push_back(m->Name());
+    }
+    std::sort(materials.begin(), materials.end());
+  }
+  if (!o.args.empty() && fourMen.args.empty()) return true;
+  return SelectEndings(fourMen, folder, endings);
 }
 
 bool SelectEndings(const Options& o, const TableFolder& folder, std::vector<const EndingInfo*>& out) {

@@ -12,6 +12,7 @@ namespace qtb {
 struct Options {
   std::string tables = ".";
   std::string gaviota;  // the Gaviota tables of verify
+  std::string syzygy;   // the Syzygy tables of verify --syzygy
   std::string out = "stats";
   std::string bind = "127.0.0.1:8080";  // where serve listens
   bool exact = false;
@@ -37,5 +38,15 @@ bool ParseOptions(int argc, char** argv, Options& o);
 // twenty of a run and those of `quorvane --all` whose files
 // are in the folder; false with a message for a name that is no ending of ours.
 bool SelectEndings(const Options& o, const TableFolder& folder, std::vector<const EndingInfo*>& out);
+
+// The engine's files (NAME.qtb, the stored colouring's name) of the
+// materials named on the command line, or every one of the folder when none
+// is; `endings` is set to the four-men endings to take besides them (the
+// other names, or all when none is named; none when every name was one of
+// the engine's). False with a message as SelectEndings.
+bool SelectMaterials(const Options& o, const TableFolder& folder, std::vector<std::string>& materials,
+                     std::vector<const EndingInfo*>& endings);
+// "DIR/KQRKR.qtb".
+std::string EngineFile(const Options& o, const std::string& material);
 
 }  // namespace qtb

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The engine's command and quorvane-tb on its files, as a user runs them:
+# materials built from their names (and what their captures lead to), bad
+# names and folders refused with one line, and probe, line, stats, check and
+# verify --syzygy answering from the files.
+#   engine_cli.sh QUORVANE QUORVANE_TB SCRATCH [SYZYGY_DIR]
+set -u
+qv=$1 tb=$2 scratch=$3 syzygy=${4:-}
+rm -rf "$scratch"; mkdir -p "$scratch"; cd "$scratch"
+failures=0
+# expect NAME STATUS REGEX COMMAND...
+expect() {
+  local name=$1 status=$2 regex=$3; shift 3
+  local out got
+  out=$(timeout 600 "$@" 2>&1 </dev/null); got=$?
+  if [ "$got" != "$status" ] || ! grep -Eq -- "$regex" <<<"$out"; then
+    echo "FAIL $name: status $got (expected $status), output:"; echo "$out" | head -20
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+
+mkdir built
+expect build 0 'longest mate, White to move: 40 moves \(8/2R5/8/8/7k/3K4/8/4n3 w' \
+  bash -c "cd built && '$qv' --threads 2 KRKN KQKR"
+expect built-first 0 '^KK.qtb KNK.qtb KQK.qtb KQKR.qtb KRK.qtb KRKN.qtb$' bash -c "cd built && echo *.qtb"
+expect log 0 'KQKR: .* positions' cat built/quorvane.log
+expect build-again-reads 0 'Read KRKN from KRKN.qtb' bash -c "cd built && '$qv' KRKN"
+
+for bad in KQKQRBN:'more than five men' KXK:"unknown piece 'X'" KKK:'exactly two kings' QKK:'king first'; do
+  expect "bad-name-${bad%%:*}" 2 "${bad#*:}" "$qv" "${bad%%:*}"
+done
+expect men-6 2 'men needs 3, 4 or 5' "$qv" --men 6
+mkdir corrupt; cp built/KRK.qtb built/KK.qtb corrupt/; head -c 300 built/KRK.qtb >corrupt/KRK.qtb
+expect corrupt-prerequisite 1 'cannot read "KRK.qtb": "KRK.qtb" is corrupt' bash -c "cd corrupt && '$qv' KRKR"
+expect nothing-half-written 0 '^KK.qtb KRK.qtb$' bash -c "cd corrupt && echo *.qtb"
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  mkdir readonly; chmod 555 readonly
+  expect read-only-folder 1 'cannot create "KK.qtb(.part)?": Permission denied' \
+    setpriv --reuid=65534 --regid=65534 --clear-groups bash -c "cd readonly && '$qv' KQK"
+fi
+
+expect probe 0 'KRKN, White to move: White mates in 40' "$tb" probe --tables built "8/2R5/8/8/7k/3K4/8/4n3 w"
+expect probe-swapped 0 'KNKR, Black to move: Black mates in 40' "$tb" probe --tables built "4N3/8/3k4/7K/8/8/2r5/8 b"
+expect line 0 ' 40\. R[a-h1-8]*#$' "$tb" line --tables built "8/2R5/8/8/7k/3K4/8/4n3 w"
+expect stats 0 'KRKN, White to move: .* longest mate 40' "$tb" stats --tables built --out charts KRKN
+expect check 0 'KQKR  model check: 5242880 cells checked, 0 wrong' "$tb" check --tables built --threads 2 KQKR
+if [ -n "$syzygy" ] && [ -d "$syzygy" ]; then
+  expect verify-syzygy 0 'KRKN  against Syzygy: [0-9]+ positions compared \(both sides, both colourings\), 0 differ, 0 not probed' \
+    "$tb" verify --tables built --syzygy "$syzygy" --threads 2
+else
+  echo "skip verify-syzygy: no Syzygy tables given"
+fi
+[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

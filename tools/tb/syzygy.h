@@ -1,0 +1,31 @@
+// The engine's tables against the Syzygy WDL tables (libfathom): every
+// stored position, both sides to move and both colourings, the same win,
+// draw or loss. Syzygy's cursed wins and blessed losses count as wins and
+// losses, as our tables know no 50-move rule.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/solver.h"
+
+namespace qtb {
+
+// Opens the Syzygy tables of `folder` (once per process); false with the
+// reason when none of five men or fewer is there.
+bool OpenSyzygy(const std::string& folder, std::string& error);
+// The largest number of men the opened Syzygy tables hold.
+int SyzygyLargest();
+
+// Syzygy's result for the side to move (1 win, 0 draw, -1 loss; 2 when the
+// probe fails) of a placement of `material` in its order, the colours
+// swapped (and the board mirrored) when `swapColours`.
+int SyzygyWdl(const engine::Material& material, const int* squares, bool whiteToMove, bool swapColours);
+
+struct SyzygyComparison {
+  std::uint64_t compared = 0, differ = 0, failed = 0;
+  std::vector<std::string> examples;  // "FEN: ours X, Syzygy Y"
+};
+SyzygyComparison CompareWithSyzygy(const engine::Table& table, int threads);
+
+}  // namespace qtb
