@@ -261,10 +261,10 @@ inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i,
 // position's are being prefetched.
 class Pipeline {
  public:
-  // Adds a number and prefetches its cells in the arrays named.
-  template <class... Arrays>
-  void Add(std::uint64_t q, Arrays*... arrays) {
-    (__builtin_prefetch(arrays + q, 1), ...);
+  // Adds a number and prefetches the places given (its cells).
+  template <class... Places>
+  void Add(std::uint64_t q, const Places*... places) {
+    (__builtin_prefetch(places, 1), ...);
     next_[nextCount_++] = q;
   }
   bool Holds(std::uint64_t q) const { return std::find(next_, next_ + nextCount_, q) != next_ + nextCount_; }
@@ -365,6 +365,18 @@ void Builder::Solve(Table& table) {
   // for ever); at 0 the position is lost.
   using Counts = std::vector<std::uint8_t, LargeAllocator<std::uint8_t>>;
   Counts open[2] = {Counts(count), Counts(count)};
+  // A bit for each position whose value can no longer change (won or lost
+  // for good, illegal, stalemate, or lost once its capture's pass comes):
+  // the passes look here first, an eighth of the cells' size, and mostly
+  // find it in the cache.
+  using Bits = std::vector<std::uint64_t, LargeAllocator<std::uint64_t>>;
+  Bits settled[2] = {Bits(count / 64 + 1), Bits(count / 64 + 1)};
+  auto isSettled = [&](int side, std::uint64_t q) {
+    return (Shared(settled[side][q >> 6]).load(std::memory_order_relaxed) >> (q & 63)) & 1;
+  };
+  auto settle = [&](int side, std::uint64_t q) {
+    Shared(settled[side][q >> 6]).fetch_or(std::uint64_t{1} << (q & 63), std::memory_order_relaxed);
+  };
 
   // Where each capture leads: the table of the material without the man,
   // in the colouring it is stored in, and which square goes where in it.
@@ -437,6 +449,7 @@ void Builder::Solve(Table& table) {
     int deepest = 0;
     std::vector<std::pair<int, std::uint32_t>> found[2];
     for (std::uint64_t index = begin; index < end; ++index) {
+      if ((index & 63) == 0) settled[0][index >> 6] = settled[1][index >> 6] = 0;
       Placement p{&m, {}, men};
       SquaresOf(index, men, p.sq);
       // Numbers that stand for no position of their own (a diagonal mirror)
@@ -454,8 +467,10 @@ void Builder::Solve(Table& table) {
         Value& cell = table.cells[side][index];
         cell = kDraw;
         open[side][index] = 0;
+        const std::uint64_t bit = std::uint64_t{1} << (index & 63);
         if (!distinct || strikes.inCheck[1 - side]) {
           cell = kIllegal;
+          settled[side][index >> 6] |= bit;
           continue;
         }
         bool anyMove = false;
@@ -494,11 +509,13 @@ void Builder::Solve(Table& table) {
         }
         if (!anyMove) {
           cell = inCheck ? kLost : kDraw;
+          settled[side][index >> 6] |= bit;
         } else if (captureWin) {
           cell = static_cast<Value>(captureWin);  // a quiet move may mate sooner
           deepest = std::max(deepest, captureWin);
         } else if (moves == 0) {
           found[side].emplace_back(captureLoss, static_cast<std::uint32_t>(index));
+          settled[side][index >> 6] |= bit;
         } else {
           open[side][index] = static_cast<std::uint8_t>(moves);
         }
@@ -522,11 +539,14 @@ void Builder::Solve(Table& table) {
       ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
         bool any = false;
         Pipeline pipeline;
+        const int wonSide = mover ? 0 : 1;
         auto mark = [&](std::uint64_t q) {
+          if (isSettled(wonSide, q)) return;
           auto c = Shared(won[q]);
           Value now = c.load(std::memory_order_relaxed);
           while (now == kDraw || (IsWin(now) && now > k))
             if (c.compare_exchange_weak(now, static_cast<Value>(k), std::memory_order_relaxed)) {
+              settle(wonSide, q);
               any = true;
               break;
             }
@@ -534,7 +554,10 @@ void Builder::Solve(Table& table) {
         ForEachEqual(table.cells[side], static_cast<Value>(kLost + k - 1), begin, end, [&](std::uint64_t index) {
           Placement p{&m, {}, men};
           SquaresOf(index, men, p.sq);
-          ForEachUnmove(p, mover, [&](int i, int from) { pipeline.Add(NumberAfter(p, index, i, from), won.data()); });
+          ForEachUnmove(p, mover, [&](int i, int from) {
+            const std::uint64_t q = NumberAfter(p, index, i, from);
+            pipeline.Add(q, &settled[wonSide][q >> 6]);
+          });
           pipeline.Next(mark);
         });
         pipeline.Finish(mark);
@@ -550,8 +573,10 @@ void Builder::Solve(Table& table) {
         std::vector<std::pair<int, std::uint32_t>> found;
         Pipeline pipeline;
         auto take = [&](std::uint64_t q) {
+          if (isSettled(moverSide, q)) return;
           if (Shared(candidates[q]).load(std::memory_order_relaxed) != kDraw) return;
           if (Shared(open[moverSide][q]).fetch_sub(1, std::memory_order_relaxed) != 1) return;
+          settle(moverSide, q);
           // The last move that did not lose: lost in k, or in the longest
           // capture into a win if that is longer.
           Placement before{&m, {}, men};
@@ -565,12 +590,14 @@ void Builder::Solve(Table& table) {
           }
         };
         ForEachEqual(table.cells[side], static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
+          // A win by a capture set in the setup is final at its own pass.
+          if (!isSettled(side, index)) settle(side, index);
           Placement p{&m, {}, men};
           SquaresOf(index, men, p.sq);
           const bool repeats = MayRepeatNumbers(p);
           ForEachUnmove(p, mover, [&](int i, int from) {
             const std::uint64_t q = NumberAfter(p, index, i, from);
-            if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, candidates.data(), open[moverSide].data());
+            if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &settled[moverSide][q >> 6]);
           });
           pipeline.Next(take);
         });

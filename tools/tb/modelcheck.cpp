@@ -1,6 +1,9 @@
 #include "tools/tb/modelcheck.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string_view>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -160,6 +163,18 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
   const auto table = engine::ReadTable(path, *material, error);
   if (!table) throw ProbeError(error);
   const int men = material->Men();
+  // The engine's tables a capture leads to, read whole where the folder has
+  // them (a probe through the folder would decode a block per capture).
+  std::map<std::string, engine::Table, std::less<>> after;
+  for (int i = 2; i < men; ++i) {
+    const engine::Material rest = material->Without(i);
+    const engine::Material stored = rest.Canonical() ? rest : rest.Swapped();
+    const std::string file = (std::filesystem::path(path).parent_path() / engine::FileName(stored)).string();
+    if (after.count(stored.Name()) || !std::filesystem::exists(file)) continue;
+    auto read = engine::ReadTable(file, stored, error);
+    if (!read) throw ProbeError(error);
+    after.emplace(stored.Name(), std::move(*read));
+  }
   ModelReport total;
   std::mutex mutex;
   engine::ParallelFor(engine::IndexCount(men), std::max(1, threads), [&](int, std::uint64_t begin, std::uint64_t end) {
@@ -191,10 +206,13 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
             for (int m = 0; m < moves.count && known; ++m) {
               const Position q = Play(p, moves.moves[m]);
               engine::Value v = engine::kIllegal;
+              EngineKey key;
+              const bool keyed = EngineKeyOf(q, key);
+              const auto read = keyed && q.count < men ? after.find(std::string_view(key.name)) : after.end();
               if (q.count == men) {
-                EngineKey key;
-                EngineKeyOf(q, key);
                 v = table->cells[key.Side(q.whiteToMove)][engine::IndexOf(key.squares, key.men)];
+              } else if (read != after.end()) {
+                v = read->second.cells[key.Side(q.whiteToMove)][engine::IndexOf(key.squares, key.men)];
               } else {
                 Answer a = Solve(folder, q);
                 if (a.status == Status::MissingTable) {
