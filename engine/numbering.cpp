@@ -1,6 +1,8 @@
 #include "engine/numbering.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "prepares/numbering.h"
 
@@ -31,26 +33,61 @@ const Folding kFold;
 
 std::uint64_t IndexCount(int men) { return std::uint64_t{10} << (6 * (men - 1)); }
 
-std::uint64_t IndexOf(const int* squares, int men) {
+namespace {
+
+// The number of squares already brought into the frame of the triangle
+// (`map` applied to each man but the White king), like men in order.
+template <class Map>
+std::uint64_t Number(std::uint64_t slot, const int* squares, int men, const Map& map, std::uint32_t like) {
+  int sq[kMaxNumberedMen];
+  for (int i = 1; i < men; ++i) sq[i] = map(squares[i]);
+  // Men alike stand on one set of squares: numbered in ascending order.
+  for (int i = 1; i < men; ++i)
+    if (like >> i & 1)
+      for (int j = i + 1; j < men && (like >> (j - 1) & 1); ++j)
+        if (sq[j] < sq[i]) std::swap(sq[i], sq[j]);
+  std::uint64_t index = slot;
+  for (int i = 1; i < men; ++i) index = index << 6 | static_cast<std::uint64_t>(sq[i]);
+  return index;
+}
+
+}  // namespace
+
+std::uint64_t IndexOf(const int* squares, int men, std::uint32_t like) {
   const auto& image = SquareImage[kFold.kind[squares[0]]];
   const int wk = image[squares[0]];
-  std::uint64_t index = static_cast<std::uint64_t>(kFold.slot[wk]);
-  // With the White king on the diagonal a1-h8, a placement and its mirror
-  // in that diagonal are one position: the first man off the diagonal goes
-  // below it (Ka1 kc1 Qf2, not Ka1 ka3 Qb6).
-  bool mirror = false;
-  if ((wk & 7) == (wk >> 3))
+  const std::uint64_t slot = static_cast<std::uint64_t>(kFold.slot[wk]);
+  if (like == 0) {
+    // The first man off the diagonal decides the mirror; no sorting.
+    bool mirror = false;
+    if ((wk & 7) == (wk >> 3))
+      for (int i = 1; i < men; ++i) {
+        const int sq = image[squares[i]], file = sq & 7, rank = sq >> 3;
+        if (file == rank) continue;
+        mirror = file < rank;
+        break;
+      }
+    std::uint64_t index = slot;
     for (int i = 1; i < men; ++i) {
-      const int sq = image[squares[i]], file = sq & 7, rank = sq >> 3;
-      if (file == rank) continue;
-      mirror = file < rank;
-      break;
+      const int sq = image[squares[i]];
+      index = index << 6 | static_cast<std::uint64_t>(mirror ? SquareImage[1][sq] : sq);
     }
-  for (int i = 1; i < men; ++i) {
-    const int sq = image[squares[i]];
-    index = index << 6 | (mirror ? SquareImage[1][sq] : sq);
+    return index;
   }
-  return index;
+  const std::uint64_t plain = Number(slot, squares, men, [&](int sq) { return image[sq]; }, like);
+  if ((wk & 7) != (wk >> 3)) return plain;
+  // With the White king on the diagonal a1-h8, a placement and its mirror
+  // in that diagonal are one position: the smaller number stands for both
+  // (for men unlike each other, the first man off the diagonal goes below
+  // it: Ka1 kc1 Qf2, not Ka1 ka3 Qb6).
+  return std::min(plain, Number(slot, squares, men, [&](int sq) { return SquareImage[1][image[sq]]; }, like));
+}
+
+std::uint32_t LikeMen(const Material& material) {
+  std::uint32_t like = 0;
+  for (int i = 3; i < material.Men(); ++i)
+    if (material.kinds[i] == material.kinds[i - 1] && material.white[i] == material.white[i - 1]) like |= 1u << (i - 1);
+  return like;
 }
 
 void SquaresOf(std::uint64_t index, int men, int* squares) {

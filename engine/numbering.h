@@ -3,15 +3,25 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/material.h"
+
 namespace engine {
+
+inline constexpr int kMaxNumberedMen = 5;
 
 // Positions are numbered with the White king folded into the triangle
 // a1-d1-d4 by the board's eight symmetries (10 squares), then each other man
 // on 64 squares, in the material's order: 10 x 64^(men-1) numbers.
 std::uint64_t IndexCount(int men);
+// Which men are alike: bit i set when man i + 1 has man i's colour and kind
+// (a material's order puts them side by side: KRRKQ has bit 2).
+std::uint32_t LikeMen(const Material& material);
+
 // The number of a placement (squares a1 = 0 ... h8 = 63, in the material's
-// order), folded by the symmetry that brings the White king into the triangle.
-std::uint64_t IndexOf(const int* squares, int men);
+// order), folded by the symmetry that brings the White king into the
+// triangle; men alike (`like`, from LikeMen) are numbered on ascending
+// squares, so that swapping them gives the same number.
+std::uint64_t IndexOf(const int* squares, int men, std::uint32_t like = 0);
 // The placement a number stands for (the White king in the triangle).
 void SquaresOf(std::uint64_t index, int men, int* squares);
 

@@ -45,6 +45,7 @@ struct Placement {
   const Material* material;
   int sq[kMaxMen];
   int men;
+  std::uint32_t like = 0;  // LikeMen of the material
 
   Bitboard Occupied() const {
     Bitboard occupied = 0;
@@ -234,6 +235,8 @@ inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
 // another with all but the two moved men in place, so all but two men
 // stand on that diagonal.
 bool MayRepeatNumbers(const Placement& p) {
+  // Men alike can trade places under a mirror as well: always looked at.
+  if (p.like) return true;
   int main = 0, anti = 0;
   for (int i = 0; i < p.men; ++i) {
     const int sq = p.sq[i];
@@ -246,14 +249,15 @@ bool MayRepeatNumbers(const Placement& p) {
 // The number of the placement `p` (numbered `index`) after man i goes to
 // `to`. Moving a man other than the White king keeps the White king in its
 // triangle, so only that man's six bits change, unless the king stands on
-// the diagonal, where the mirror rule may flip the placement.
+// the diagonal, where the mirror rule may flip the placement, or the man
+// has a like one, whose order it may change.
 inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i, int to) {
-  if (i != 0 && !OnLongDiagonal(p.sq[0]))
+  if (i != 0 && !OnLongDiagonal(p.sq[0]) && !((p.like >> i | p.like >> (i - 1)) & 1))
     return index ^ (static_cast<std::uint64_t>(p.sq[i] ^ to) << (6 * (p.men - 1 - i)));
   int squares[kMaxMen];
   std::copy(p.sq, p.sq + p.men, squares);
   squares[i] = to;
-  return IndexOf(squares, p.men);
+  return IndexOf(squares, p.men, p.like);
 }
 
 // The numbers an un-move generation found, kept for one step while their
@@ -337,7 +341,7 @@ void Builder::Release(const Material& material) {
 Value Builder::ValueOf(const Material& material, const int* squares, bool whiteToMove) const {
   if (material.Canonical()) {
     const Table& t = *tables_.at(material.Name());
-    return t.cells[whiteToMove ? 0 : 1][IndexOf(squares, material.Men())];
+    return t.cells[whiteToMove ? 0 : 1][IndexOf(squares, material.Men(), LikeMen(material))];
   }
   // The swapped colouring: Black's men become White's, the side to move
   // changes; without pawns no mirror is needed.
@@ -350,13 +354,14 @@ Value Builder::ValueOf(const Material& material, const int* squares, bool whiteT
     for (int i = 2; i < material.Men(); ++i)
       if (material.white[i] == white) order[n++] = squares[i];
   const Table& t = *tables_.at(swapped.Name());
-  return t.cells[whiteToMove ? 1 : 0][IndexOf(order, n)];
+  return t.cells[whiteToMove ? 1 : 0][IndexOf(order, n, LikeMen(swapped))];
 }
 
 void Builder::Solve(Table& table) {
   const auto started = std::chrono::steady_clock::now();
   const Material& m = table.material;
   const int men = m.Men();
+  const std::uint32_t like = LikeMen(m);
   const std::uint64_t count = IndexCount(men);
   // Every cell of both arrays is written by the setup, on its threads.
   for (auto& side : table.cells) Cells(count).swap(side);
@@ -385,6 +390,7 @@ void Builder::Solve(Table& table) {
     bool swapped = false;
     int from[kMaxMen] = {};  // the stored order's men, as indices of this material's
     int men = 0;
+    std::uint32_t like = 0;
   } captures[kMaxMen];
   for (int taken = 2; taken < men; ++taken) {
     const Material rest = m.Without(taken);
@@ -392,6 +398,7 @@ void Builder::Solve(Table& table) {
     c.swapped = !rest.Canonical();
     c.table = tables_.at((c.swapped ? rest.Swapped() : rest).Name()).get();
     c.men = men - 1;
+    c.like = LikeMen(c.swapped ? rest.Swapped() : rest);
     int order[kMaxMen], n = 0;
     for (int i = 0; i < men; ++i)
       if (i != taken) order[n++] = i;
@@ -411,7 +418,7 @@ void Builder::Solve(Table& table) {
     const Capture& c = captures[taken];
     int squares[kMaxMen];
     for (int i = 0; i < c.men; ++i) squares[i] = p.sq[c.from[i]];
-    return c.table->cells[nextWhite != c.swapped ? 0 : 1][IndexOf(squares, c.men)];
+    return c.table->cells[nextWhite != c.swapped ? 0 : 1][IndexOf(squares, c.men, c.like)];
   };
   // The longest win of the other side that a capture of the side to move
   // leads to (0: none).
@@ -450,7 +457,7 @@ void Builder::Solve(Table& table) {
     std::vector<std::pair<int, std::uint32_t>> found[2];
     for (std::uint64_t index = begin; index < end; ++index) {
       if ((index & 63) == 0) settled[0][index >> 6] = settled[1][index >> 6] = 0;
-      Placement p{&m, {}, men};
+      Placement p{&m, {}, men, like};
       SquaresOf(index, men, p.sq);
       // Numbers that stand for no position of their own (a diagonal mirror)
       // stay illegal, as do men on one square and kings side by side.
@@ -459,7 +466,7 @@ void Builder::Solve(Table& table) {
         for (int j = i + 1; j < men; ++j) distinct = distinct && p.sq[i] != p.sq[j];
       // Off the diagonal the triangle's king has one image: every number
       // there is a position's own.
-      distinct = distinct && (!OnLongDiagonal(p.sq[0]) || IndexOf(p.sq, men) == index);
+      distinct = distinct && (!(OnLongDiagonal(p.sq[0]) || like) || IndexOf(p.sq, men, like) == index);
       const bool repeats = distinct && MayRepeatNumbers(p);
       const Strikes strikes = distinct ? Strikes(p) : Strikes{};
       for (int side = 0; side < 2; ++side) {
@@ -503,7 +510,7 @@ void Builder::Solve(Table& table) {
             // Moves into one number (p holds the move made) count once, as
             // the un-moves from that number find this position once.
             anyMove = true;
-            if (!repeats || AddOnce(seen, seenCount, IndexOf(p.sq, men))) ++moves;
+            if (!repeats || AddOnce(seen, seenCount, IndexOf(p.sq, men, like))) ++moves;
             return true;
           });
         }
@@ -552,7 +559,7 @@ void Builder::Solve(Table& table) {
             }
         };
         ForEachEqual(table.cells[side], static_cast<Value>(kLost + k - 1), begin, end, [&](std::uint64_t index) {
-          Placement p{&m, {}, men};
+          Placement p{&m, {}, men, like};
           SquaresOf(index, men, p.sq);
           ForEachUnmove(p, mover, [&](int i, int from) {
             const std::uint64_t q = NumberAfter(p, index, i, from);
@@ -579,7 +586,7 @@ void Builder::Solve(Table& table) {
           settle(moverSide, q);
           // The last move that did not lose: lost in k, or in the longest
           // capture into a win if that is longer.
-          Placement before{&m, {}, men};
+          Placement before{&m, {}, men, like};
           SquaresOf(q, men, before.sq);
           const int depth = std::max(k, longestCaptureLoss(before, mover));
           if (depth == k) {
@@ -592,7 +599,7 @@ void Builder::Solve(Table& table) {
         ForEachEqual(table.cells[side], static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
           // A win by a capture set in the setup is final at its own pass.
           if (!isSettled(side, index)) settle(side, index);
-          Placement p{&m, {}, men};
+          Placement p{&m, {}, men, like};
           SquaresOf(index, men, p.sq);
           const bool repeats = MayRepeatNumbers(p);
           ForEachUnmove(p, mover, [&](int i, int from) {

@@ -36,7 +36,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   h.men = static_cast<std::uint32_t>(table.material.Men());
   const std::string name = table.material.Name();
   std::memcpy(h.material, name.data(), name.size());
-  h.numbering = 1;
+  h.numbering = kNumbering;
   h.blockCells = kBlockCells;
   h.positions = table.cells[0].size();
   h.blocks = (h.positions + kBlockCells - 1) / kBlockCells;
@@ -117,7 +117,7 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     error = "\"" + path + "\" has format version " + std::to_string(h.version);
     return std::nullopt;
   }
-  if (std::string(h.material, strnlen(h.material, sizeof h.material)) != name || h.numbering != 1 ||
+  if (std::string(h.material, strnlen(h.material, sizeof h.material)) != name || h.numbering != kNumbering ||
       h.blockCells != kBlockCells || h.positions != IndexCount(expected.Men()) ||
       h.blocks != (h.positions + kBlockCells - 1) / kBlockCells) {
     error = "\"" + path + "\" holds another material or numbering, not " + name;

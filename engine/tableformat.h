@@ -22,6 +22,9 @@ inline constexpr bool IsLoss(Value v) { return v >= kLost && v != kIllegal; }
 inline constexpr char kFileMagic[8] = {'Q', 'O', 'R', 'V', 'T', 'B', '\r', '\n'};
 inline constexpr std::uint32_t kFormatVersion = 1;
 inline constexpr std::uint32_t kBlockCells = 1 << 16;
+// The numbering of the cells (engine/numbering.h): 2 since men alike are
+// numbered on ascending squares (1 numbered every order of them).
+inline constexpr std::uint32_t kNumbering = 2;
 
 // The header, little-endian, 128 bytes.
 struct FileHeader {
@@ -29,7 +32,7 @@ struct FileHeader {
   std::uint32_t version;
   std::uint32_t men;
   char material[8];           // "KQRKR", NUL-padded
-  std::uint32_t numbering;    // 1: the White king in a1-d1-d4, the diagonal folded, 64 squares a man
+  std::uint32_t numbering;    // kNumbering: the White king in a1-d1-d4, the diagonal folded, men alike once
   std::uint32_t blockCells;   // positions a block
   std::uint64_t positions;    // numbers a side (10 x 64^(men-1))
   std::uint64_t blocks;       // blocks a side

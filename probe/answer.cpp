@@ -170,7 +170,7 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
     if (const EngineTable* table = folder.Engine(key.name)) {
       NameMaterial(p, a.ending);
       engine::Value v = engine::kIllegal;
-      if (!table->Read(key.Side(p.whiteToMove), engine::IndexOf(key.squares, key.men), v)) {
+      if (!table->Read(key.Side(p.whiteToMove), key.Number(), v)) {
         a.status = Status::Corrupt;
         return a;
       }

@@ -49,7 +49,7 @@ EngineTable::EngineTable(const std::string& path, const engine::Material& materi
   if (header_.version != engine::kFormatVersion) fail("has format version " + std::to_string(header_.version));
   const std::string name = material.Name();
   if (std::string(header_.material, strnlen(header_.material, sizeof header_.material)) != name ||
-      header_.men != static_cast<std::uint32_t>(material.Men()) || header_.numbering != 1 ||
+      header_.men != static_cast<std::uint32_t>(material.Men()) || header_.numbering != engine::kNumbering ||
       header_.blockCells != engine::kBlockCells || header_.positions != engine::IndexCount(material.Men()) ||
       header_.blocks != (header_.positions + engine::kBlockCells - 1) / engine::kBlockCells)
     fail("holds another material or numbering, not " + name);
@@ -139,11 +139,18 @@ bool EngineKeyOf(const Position& position, EngineKey& key) noexcept {
     for (const Man& m : position)
       if (m.piece == Piece::King && m.white == white) key.squares[men++] = m.square;
   }
+  key.like = 0;
   for (int storedSide = 0; storedSide < 2; ++storedSide) {
     const bool white = (storedSide == 0) != key.swapped;
-    for (Piece kind : kKinds)
+    for (Piece kind : kKinds) {
+      bool first = true;
       for (const Man& m : position)
-        if (m.piece == kind && m.white == white) key.squares[men++] = m.square;
+        if (m.piece == kind && m.white == white && men < engine::kMaxMen) {
+          if (!first) key.like |= 1u << (men - 1);  // alike the man before
+          first = false;
+          key.squares[men++] = m.square;
+        }
+    }
   }
   key.men = men;
   return men == position.count && men >= 2;

@@ -65,7 +65,9 @@ struct EngineKey {
   int men = 0;
   int squares[engine::kMaxMen] = {};
   bool swapped = false;
+  std::uint32_t like = 0;  // engine::LikeMen of the material
   int Side(bool whiteToMove) const { return whiteToMove != swapped ? 0 : 1; }
+  std::uint64_t Number() const { return engine::IndexOf(squares, men, like); }
 };
 // False for a position with pawns or of more men than the engine builds.
 // Allocates nothing.

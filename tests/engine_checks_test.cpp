@@ -38,7 +38,7 @@ TEST(EngineAgainstTheFourMenTables, EveryPositionBothSides) {
   for (std::uint64_t index = 0; index < engine::IndexCount(men); ++index) {
     int sq[engine::kMaxMen];
     engine::SquaresOf(index, men, sq);
-    if (engine::IndexOf(sq, men) != index) continue;  // a diagonal twin: no position of its own
+    if (engine::IndexOf(sq, men, engine::LikeMen(*material)) != index) continue;  // no position of its own
     qtb::Position p;
     for (int i = 0; i < men; ++i)
       p.Add({static_cast<qtb::Piece>(engine::Letter(material->kinds[i])), material->white[i] != 0, sq[i]});

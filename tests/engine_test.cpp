@@ -56,20 +56,40 @@ TEST(EngineMaterial, NamesAreReadOrRefusedWithTheReason) {
   for (const Material& m : MaterialsUpTo(5)) EXPECT_TRUE(m.Canonical()) << m.Name();
 }
 
-TEST(EngineNumbering, FoldsEverySymmetryToOneNumber) {
+// Every symmetry of the board, and for men alike every order of them, gives
+// one number, which decodes to a placement numbered the same. KQRKR has no
+// men alike; KRRKQ two rooks; KNNNK three knights.
+TEST(EngineNumbering, FoldsEverySymmetryAndEveryOrderOfMenAlike) {
   std::mt19937 rng(7);
-  for (int trial = 0; trial < 20000; ++trial) {
-    int sq[4];
-    for (int& s : sq) s = static_cast<int>(rng() % 64);
-    const std::uint64_t at = IndexOf(sq, 4);
-    ASSERT_LT(at, IndexCount(4));
-    int back[4];
-    SquaresOf(at, 4, back);
-    EXPECT_EQ(IndexOf(back, 4), at) << "a number decodes to a placement of its own";
-    for (int kind = 0; kind < 8; ++kind) {
-      int image[4];
-      for (int i = 0; i < 4; ++i) image[i] = SquareImage[kind][sq[i]];
-      EXPECT_EQ(IndexOf(image, 4), at) << "symmetry " << kind;
+  std::string error;
+  for (const char* name : {"KQRKR", "KRRKQ", "KNNNK"}) {
+    SCOPED_TRACE(name);
+    const Material m = *Material::Parse(name, error);
+    const std::uint32_t like = LikeMen(m);
+    EXPECT_EQ(like != 0, std::string(name) != "KQRKR");
+    for (int trial = 0; trial < 20000; ++trial) {
+      int sq[5];
+      for (int& s : sq) s = static_cast<int>(rng() % 64);
+      const std::uint64_t at = IndexOf(sq, 5, like);
+      ASSERT_LT(at, IndexCount(5));
+      int back[5];
+      SquaresOf(at, 5, back);
+      EXPECT_EQ(IndexOf(back, 5, like), at) << "a number decodes to a placement of its own";
+      for (int kind = 0; kind < 8; ++kind) {
+        int image[5];
+        for (int i = 0; i < 5; ++i) image[i] = SquareImage[kind][sq[i]];
+        EXPECT_EQ(IndexOf(image, 5, like), at) << "symmetry " << kind;
+        // Men alike trade squares: KRRKQ's rooks are men 2 and 3, KNNNK's
+        // knights men 2, 3 and 4.
+        if (like >> 3 & 1) {
+          std::swap(image[3], image[4]);
+          EXPECT_EQ(IndexOf(image, 5, like), at) << "symmetry " << kind << ", knights swapped";
+        }
+        if (like >> 2 & 1) {
+          std::swap(image[2], image[3]);
+          EXPECT_EQ(IndexOf(image, 5, like), at) << "symmetry " << kind << ", men 2 and 3 swapped";
+        }
+      }
     }
   }
 }

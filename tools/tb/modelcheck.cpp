@@ -187,7 +187,7 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
       for (std::uint64_t index = begin; index < end; ++index) {
         int sq[engine::kMaxMen];
         engine::SquaresOf(index, men, sq);
-        const bool own = engine::IndexOf(sq, men) == index;
+        const bool own = engine::IndexOf(sq, men, engine::LikeMen(*material)) == index;
         Position p;
         bool placed = true;
         for (int i = 0; i < men; ++i)
@@ -210,9 +210,9 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
               const bool keyed = EngineKeyOf(q, key);
               const auto read = keyed && q.count < men ? after.find(std::string_view(key.name)) : after.end();
               if (q.count == men) {
-                v = table->cells[key.Side(q.whiteToMove)][engine::IndexOf(key.squares, key.men)];
+                v = table->cells[key.Side(q.whiteToMove)][key.Number()];
               } else if (read != after.end()) {
-                v = read->second.cells[key.Side(q.whiteToMove)][engine::IndexOf(key.squares, key.men)];
+                v = read->second.cells[key.Side(q.whiteToMove)][key.Number()];
               } else {
                 Answer a = Solve(folder, q);
                 if (a.status == Status::MissingTable) {
