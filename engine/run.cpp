@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "engine/solver.h"
@@ -185,8 +186,12 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
   try {
     for (const Material& asked : materials) {
       builder.Build(asked);
-      // Nothing is built from a table of five men: its memory goes.
-      if (asked.Men() == kMaxMen) builder.Release(asked);
+      // Nothing is built from a table of five men: its memory goes, and
+      // the heap the writer used with it.
+      if (asked.Men() == kMaxMen) {
+        builder.Release(asked);
+        malloc_trim(0);
+      }
     }
   } catch (const TableFileError& e) {
     failure = e.what();

@@ -231,19 +231,25 @@ constexpr int kMaxMoves = 128;
 inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
 
 // Whether two different moves (or un-moves) of the placement can lead to
-// one number: only a mirror in a long diagonal maps one placement onto
-// another with all but the two moved men in place, so all but two men
-// stand on that diagonal.
+// one number. Two such positions are images of each other under a symmetry
+// g of the board, and then all but two men of the placement have g-images
+// that are men of its own of the same colour and kind (a man on g's axis,
+// or two men alike trading squares). Placements with no such g, nearly
+// all of them, count their moves as they come.
 bool MayRepeatNumbers(const Placement& p) {
-  // Men alike can trade places under a mirror as well: always looked at.
-  if (p.like) return true;
-  int main = 0, anti = 0;
+  Bitboard group[kMaxMen];  // the squares of each man's colour and kind
   for (int i = 0; i < p.men; ++i) {
-    const int sq = p.sq[i];
-    main += OnLongDiagonal(sq);
-    anti += (sq & 7) + (sq >> 3) == 7;
+    group[i] = 0;
+    for (int j = 0; j < p.men; ++j)
+      if (p.material->kinds[j] == p.material->kinds[i] && p.material->white[j] == p.material->white[i])
+        group[i] |= Bit(p.sq[j]);
   }
-  return main >= p.men - 2 || anti >= p.men - 2;
+  for (int g = 1; g < 8; ++g) {
+    int matched = 0;
+    for (int i = 0; i < p.men; ++i) matched += (group[i] >> SquareImage[g][p.sq[i]]) & 1;
+    if (matched >= p.men - 2) return true;
+  }
+  return false;
 }
 
 // The number of the placement `p` (numbered `index`) after man i goes to
@@ -434,19 +440,15 @@ void Builder::Solve(Table& table) {
     return longest;
   };
 
-  // Losses whose last quiet move fell before their longest capture into a
-  // win: they are lost in that capture's depth, kept here until its pass.
-  std::mutex lateLock;
-  std::vector<std::uint32_t> late[2][kMaxWin + 1];
-  int pending = 0;  // the deepest pass something waits for
-  auto addLate = [&](std::vector<std::pair<int, std::uint32_t>>& found, int side) {
-    if (found.empty()) return;
-    std::lock_guard lock(lateLock);
-    for (const auto& [depth, index] : found) {
-      late[side][depth].push_back(index);
-      pending = std::max(pending, depth);
-    }
-    found.clear();
+  // The deepest pass something waits for: a win by a capture set in the
+  // setup, or a loss whose longest capture into a win is longer than the
+  // pass that found its last quiet move lost. Such a loss is written at
+  // once with its depth d; the passes find it when they reach d + 1.
+  std::mutex pendingLock;
+  int pending = 0;
+  auto waitFor = [&](int depth) {
+    std::lock_guard lock(pendingLock);
+    pending = std::max(pending, depth);
   };
 
   if (onPhase) onPhase("setup");
@@ -454,7 +456,6 @@ void Builder::Solve(Table& table) {
   // the moves of each position.
   ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
     int deepest = 0;
-    std::vector<std::pair<int, std::uint32_t>> found[2];
     for (std::uint64_t index = begin; index < end; ++index) {
       if ((index & 63) == 0) settled[0][index >> 6] = settled[1][index >> 6] = 0;
       Placement p{&m, {}, men, like};
@@ -520,18 +521,16 @@ void Builder::Solve(Table& table) {
         } else if (captureWin) {
           cell = static_cast<Value>(captureWin);  // a quiet move may mate sooner
           deepest = std::max(deepest, captureWin);
-        } else if (moves == 0) {
-          found[side].emplace_back(captureLoss, static_cast<std::uint32_t>(index));
+        } else if (moves == 0) {  // every move a capture into a win
+          cell = static_cast<Value>(kLost + captureLoss);
+          deepest = std::max(deepest, captureLoss);
           settled[side][index >> 6] |= bit;
         } else {
           open[side][index] = static_cast<std::uint8_t>(moves);
         }
       }
     }
-    addLate(found[0], 0);
-    addLate(found[1], 1);
-    std::lock_guard lock(lateLock);
-    pending = std::max(pending, deepest);
+    waitFor(deepest);
   });
 
   // The passes: wins in k moves from the losses in k - 1, then the losses in
@@ -577,7 +576,7 @@ void Builder::Solve(Table& table) {
       Cells& candidates = table.cells[moverSide];
       ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
         bool any = false;
-        std::vector<std::pair<int, std::uint32_t>> found;
+        int deepest = 0;
         Pipeline pipeline;
         auto take = [&](std::uint64_t q) {
           if (isSettled(moverSide, q)) return;
@@ -589,12 +588,9 @@ void Builder::Solve(Table& table) {
           Placement before{&m, {}, men, like};
           SquaresOf(q, men, before.sq);
           const int depth = std::max(k, longestCaptureLoss(before, mover));
-          if (depth == k) {
-            Shared(candidates[q]).store(static_cast<Value>(kLost + k), std::memory_order_relaxed);
-            any = true;
-          } else {
-            found.emplace_back(depth, static_cast<std::uint32_t>(q));
-          }
+          Shared(candidates[q]).store(static_cast<Value>(kLost + depth), std::memory_order_relaxed);
+          any = true;
+          deepest = std::max(deepest, depth);
         };
         ForEachEqual(table.cells[side], static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
           // A win by a capture set in the setup is final at its own pass.
@@ -609,14 +605,9 @@ void Builder::Solve(Table& table) {
           pipeline.Next(take);
         });
         pipeline.Finish(take);
-        addLate(found, moverSide);
+        if (deepest > k) waitFor(deepest);
         if (any) changed.store(true, std::memory_order_relaxed);
       });
-      for (std::uint32_t q : late[moverSide][k]) {
-        candidates[q] = static_cast<Value>(kLost + k);
-        changed = true;
-      }
-      std::vector<std::uint32_t>().swap(late[moverSide][k]);
     }
     if (!changed && k >= pending) break;
   }

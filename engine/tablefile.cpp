@@ -54,6 +54,9 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   // Each block's frame carries zstd's checksum of its cells, so that a
   // reader of one block can tell it intact.
   std::vector<ZSTD_CCtx*> contexts(static_cast<std::size_t>(std::max(threads, 1)));
+  // Each worker compresses into room of its own; a block keeps its size.
+  std::vector<std::vector<std::uint8_t>> scratch(contexts.size(),
+                                                 std::vector<std::uint8_t>(ZSTD_compressBound(kBlockCells)));
   for (auto& c : contexts) {
     c = ZSTD_createCCtx();
     if (!c) throw TableFileError("Error: cannot compress \"" + path + "\": out of memory");
@@ -67,15 +70,14 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
           const auto& side = table.cells[k / h.blocks];
           const std::size_t first = (k % h.blocks) * kBlockCells;
           const std::size_t n = std::min<std::size_t>(kBlockCells, side.size() - first);
-          std::vector<std::uint8_t>& out = packed[k];
-          out.resize(ZSTD_compressBound(n));
-          const std::size_t size = ZSTD_compress2(contexts[static_cast<std::size_t>(slot)], out.data(), out.size(),
+          std::vector<std::uint8_t>& room = scratch[static_cast<std::size_t>(slot)];
+          const std::size_t size = ZSTD_compress2(contexts[static_cast<std::size_t>(slot)], room.data(), room.size(),
                                                   side.data() + first, n);
           if (ZSTD_isError(size)) {
             failed = size;
             return;
           }
-          out.resize(size);
+          packed[k].assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(size));
         }
       },
       1);
