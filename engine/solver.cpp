@@ -237,6 +237,16 @@ inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
 // or two men alike trading squares). Placements with no such g, nearly
 // all of them, count their moves as they come.
 bool MayRepeatNumbers(const Placement& p) {
+  if (!p.like) {
+    // Unlike men each match only themselves, on the axis of a mirror in a
+    // long diagonal (the other symmetries fix no square).
+    int main = 0, anti = 0;
+    for (int i = 0; i < p.men; ++i) {
+      main += OnLongDiagonal(p.sq[i]);
+      anti += (p.sq[i] & 7) + (p.sq[i] >> 3) == 7;
+    }
+    return main >= p.men - 2 || anti >= p.men - 2;
+  }
   Bitboard group[kMaxMen];  // the squares of each man's colour and kind
   for (int i = 0; i < p.men; ++i) {
     group[i] = 0;
