@@ -395,8 +395,13 @@ void Builder::Solve(Table& table) {
   auto isSettled = [&](int side, std::uint64_t q) {
     return (Shared(settled[side][q >> 6]).load(std::memory_order_relaxed) >> (q & 63)) & 1;
   };
+  // On one thread nothing else writes: plain stores spare the locked
+  // instructions, which also stall the loads in flight.
+  const bool alone = threads <= 1;
   auto settle = [&](int side, std::uint64_t q) {
-    Shared(settled[side][q >> 6]).fetch_or(std::uint64_t{1} << (q & 63), std::memory_order_relaxed);
+    const std::uint64_t bit = std::uint64_t{1} << (q & 63);
+    if (alone) settled[side][q >> 6] |= bit;
+    else Shared(settled[side][q >> 6]).fetch_or(bit, std::memory_order_relaxed);
   };
 
   // Where each capture leads: the table of the material without the man,
@@ -560,6 +565,14 @@ void Builder::Solve(Table& table) {
           if (isSettled(wonSide, q)) return;
           auto c = Shared(won[q]);
           Value now = c.load(std::memory_order_relaxed);
+          if (alone) {
+            if (now == kDraw || (IsWin(now) && now > k)) {
+              won[q] = static_cast<Value>(k);
+              settle(wonSide, q);
+              any = true;
+            }
+            return;
+          }
           while (now == kDraw || (IsWin(now) && now > k))
             if (c.compare_exchange_weak(now, static_cast<Value>(k), std::memory_order_relaxed)) {
               settle(wonSide, q);
@@ -591,7 +604,9 @@ void Builder::Solve(Table& table) {
         auto take = [&](std::uint64_t q) {
           if (isSettled(moverSide, q)) return;
           if (Shared(candidates[q]).load(std::memory_order_relaxed) != kDraw) return;
-          if (Shared(open[moverSide][q]).fetch_sub(1, std::memory_order_relaxed) != 1) return;
+          const std::uint8_t wereOpen =
+              alone ? open[moverSide][q]-- : Shared(open[moverSide][q]).fetch_sub(1, std::memory_order_relaxed);
+          if (wereOpen != 1) return;  // moves are left that do not lose yet
           settle(moverSide, q);
           // The last move that did not lose: lost in k, or in the longest
           // capture into a win if that is longer.
