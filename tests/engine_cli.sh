@@ -24,6 +24,9 @@ expect() {
 mkdir built
 expect build 0 'longest mate, White to move: 40 moves \(8/2R5/8/8/7k/3K4/8/4n3 w' \
   bash -c "cd built && '$qv' --threads 2 KRKN KQKR"
+mkdir one; cp built/KK.qtb built/KQK.qtb built/KRK.qtb one/
+expect one-thread 0 'KQKR: ' bash -c "cd one && '$qv' --threads 1 KQKR"
+expect same-bytes-any-threads 0 '^same$' bash -c "cmp one/KQKR.qtb built/KQKR.qtb && echo same"
 expect built-first 0 '^KK.qtb KNK.qtb KQK.qtb KQKR.qtb KRK.qtb KRKN.qtb$' bash -c "cd built && echo *.qtb"
 expect log 0 'KQKR: .* positions' cat built/quorvane.log
 expect build-again-reads 0 'Read KRKN from KRKN.qtb' bash -c "cd built && '$qv' KRKN"
