@@ -191,6 +191,26 @@ int CountMovesOutOfCheck(Placement& p, const Strikes& s, bool white, Capture&& c
   return quiet;
 }
 
+// Calls capture(taken) for every legal capture of the side, with the move
+// made on the placement as in ForEachMove.
+template <class Capture>
+void ForEachCapture(Placement& p, bool white, Capture&& capture) {
+  const Bitboard occupied = p.Occupied(), enemy = p.Side(!white), enemyKing = Bit(p.sq[white ? 1 : 0]);
+  for (int i = 0; i < p.men; ++i) {
+    if (p.material->white[i] != white) continue;
+    const int from = p.sq[i];
+    for (Bitboard to = AttacksOf(p.material->kinds[i], from, occupied) & enemy & ~enemyKing; to; to &= to - 1) {
+      const int t = __builtin_ctzll(to);
+      const int taken = p.ManOn(t);
+      p.sq[i] = t;
+      p.sq[taken] = -1;
+      if (!p.InCheck(white)) capture(taken);
+      p.sq[i] = from;
+      p.sq[taken] = t;
+    }
+  }
+}
+
 // Calls unmove(i, from) for every square `from` man i of the side could
 // have come from without a capture (for pieces, the squares it reaches).
 template <class Unmove>
@@ -445,12 +465,9 @@ void Builder::Solve(Table& table) {
   // leads to (0: none).
   auto longestCaptureLoss = [&](Placement& p, bool white) {
     int longest = 0;
-    ForEachMove(p, white, [&](int, int, int taken) {
-      if (taken >= 0) {
-        const Value v = afterCapture(p, taken, !white);
-        if (IsWin(v)) longest = std::max(longest, static_cast<int>(v));
-      }
-      return true;
+    ForEachCapture(p, white, [&](int taken) {
+      const Value v = afterCapture(p, taken, !white);
+      if (IsWin(v)) longest = std::max(longest, static_cast<int>(v));
     });
     return longest;
   };
