@@ -22,6 +22,16 @@ std::uint32_t LikeMen(const Material& material);
 // triangle; men alike (`like`, from LikeMen) are numbered on ascending
 // squares, so that swapping them gives the same number.
 std::uint64_t IndexOf(const int* squares, int men, std::uint32_t like = 0);
+// The White king's place in the triangle a1 b1 c1 d1 b2 c2 d2 c3 d3 d4
+// (0-9: the number's leading digit), -1 for a square outside it.
+inline constexpr int TriangleSlot(int square) {
+  constexpr signed char kSlots[64] = {0,  1,  2,  3,  -1, -1, -1, -1, -1, 4,  5,  6,  -1, -1, -1, -1,
+                                      -1, -1, 7,  8,  -1, -1, -1, -1, -1, -1, -1, 9,  -1, -1, -1, -1,
+                                      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  return kSlots[square];
+}
+
 // The placement a number stands for (the White king in the triangle).
 void SquaresOf(std::uint64_t index, int men, int* squares);
 

@@ -290,6 +290,12 @@ bool MayRepeatNumbers(const Placement& p) {
 inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i, int to) {
   if (i != 0 && !OnLongDiagonal(p.sq[0]) && !((p.like >> i | p.like >> (i - 1)) & 1))
     return index ^ (static_cast<std::uint64_t>(p.sq[i] ^ to) << (6 * (p.men - 1 - i)));
+  // The White king stepping to a square of the triangle off the diagonal:
+  // the other men stay as they are numbered, only the leading digit changes.
+  if (i == 0 && TriangleSlot(to) >= 0 && !OnLongDiagonal(to)) {
+    const int shift = 6 * (p.men - 1);
+    return static_cast<std::uint64_t>(TriangleSlot(to)) << shift | (index & ((std::uint64_t{1} << shift) - 1));
+  }
   int squares[kMaxMen];
   std::copy(p.sq, p.sq + p.men, squares);
   squares[i] = to;
