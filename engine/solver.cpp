@@ -288,8 +288,13 @@ bool MayRepeatNumbers(const Placement& p) {
 // the diagonal, where the mirror rule may flip the placement, or the man
 // has a like one, whose order it may change.
 inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i, int to) {
-  if (i != 0 && !OnLongDiagonal(p.sq[0]) && !((p.like >> i | p.like >> (i - 1)) & 1))
-    return index ^ (static_cast<std::uint64_t>(p.sq[i] ^ to) << (6 * (p.men - 1 - i)));
+  const std::uint64_t moved = index ^ (static_cast<std::uint64_t>(p.sq[i] ^ to) << (6 * (p.men - 1 - i)));
+  if (i != 0 && !OnLongDiagonal(p.sq[0]) && !((p.like >> i | p.like >> (i - 1)) & 1)) return moved;
+  // With the king on the diagonal and no men alike, the first man off the
+  // diagonal stands below it in the number; a later man's move keeps it so.
+  if (i > 1 && !p.like)
+    for (int j = 1; j < i; ++j)
+      if (!OnLongDiagonal(p.sq[j])) return moved;
   // The White king stepping to a square of the triangle off the diagonal:
   // the other men stay as they are numbered, only the leading digit changes.
   if (i == 0 && TriangleSlot(to) >= 0 && !OnLongDiagonal(to)) {
