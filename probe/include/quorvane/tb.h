@@ -2,8 +2,11 @@
  *
  * Depth-to-mate tables of three and four men, read from a folder that the
  * generator wrote. Open once, probe from any number of threads, close.
- * Probes never allocate, never throw and never read a file: every table is
- * read (and checked) when the folder is opened.
+ * Probes never allocate and never throw. The four-men tables are read (and
+ * checked) when the folder is opened; of an engine's file (NAME.qtb) the
+ * header and block index are, and a probe of its material reads the one
+ * block it needs (pread; a block that cannot be read or fails its checksum
+ * gives QUORVANE_CORRUPT_TABLE).
  *
  *   char error[256];
  *   quorvane_tb* tb = quorvane_open("tables", error, sizeof error);
@@ -82,7 +85,8 @@ typedef struct quorvane_root_move {
   quorvane_result after; /* that position, from the side then to move */
 } quorvane_root_move;
 
-/* Opens a folder of tables and reads every table file it holds. Returns NULL
+/* Opens a folder of tables and reads every table file it holds (of NAME.qtb,
+ * the header and block index). Returns NULL
  * with a message in `error` (when not NULL) if the folder does not exist or
  * a table file in it cannot be read, is short or is corrupt. Tables that are
  * absent are simply not covered. Several handles may be open at once. */
