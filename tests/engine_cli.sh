@@ -6,20 +6,10 @@
 #   engine_cli.sh QUORVANE QUORVANE_TB SCRATCH [SYZYGY_DIR]
 set -u
 qv=$1 tb=$2 scratch=$3 syzygy=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$scratch"; mkdir -p "$scratch"; cd "$scratch"
-failures=0
-# expect NAME STATUS REGEX COMMAND...
-expect() {
-  local name=$1 status=$2 regex=$3; shift 3
-  local out got
-  out=$(timeout 600 "$@" 2>&1 </dev/null); got=$?
-  if [ "$got" != "$status" ] || ! grep -Eq -- "$regex" <<<"$out"; then
-    echo "FAIL $name: status $got (expected $status), output:"; echo "$out" | head -20
-    failures=$((failures + 1))
-  else
-    echo "ok   $name"
-  fi
-}
+EXPECT_TIMEOUT=600
+source "$here/cli_expect.sh"
 
 mkdir built
 expect build 0 'longest mate, White to move: 40 moves \(8/2R5/8/8/7k/3K4/8/4n3 w' \

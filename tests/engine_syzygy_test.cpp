@@ -5,13 +5,10 @@
 // same table), the same win, draw or loss. Syzygy's cursed wins and blessed
 // losses are wins and losses: we know no 50-move rule.
 #include <gtest/gtest.h>
-#include <tbprobe.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,24 +17,11 @@
 #include "engine/solver.h"
 #include "engine/tablefile.h"
 #include "probe/answer.h"
+#include "tools/tb/syzygy.h"
 
 namespace {
 
 using namespace engine;
-
-int SyzygyWdl(const Material& m, const int* sq, bool whiteToMove, bool swapColours) {
-  std::uint64_t sides[2] = {0, 0}, kinds[5] = {};
-  for (int i = 0; i < m.Men(); ++i) {
-    const int square = swapColours ? sq[i] ^ 56 : sq[i];
-    const std::uint64_t bit = std::uint64_t{1} << square;
-    sides[(m.white[i] != swapColours) ? 0 : 1] |= bit;
-    kinds[static_cast<int>(m.kinds[i])] |= bit;
-  }
-  const unsigned r = tb_probe_wdl(sides[0], sides[1], kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], 0, 0, 0, 0,
-                                  whiteToMove != swapColours);
-  if (r == TB_RESULT_FAILED) return 2;
-  return r >= TB_CURSED_WIN ? 1 : r <= TB_BLESSED_LOSS ? -1 : 0;
-}
 
 TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
   const char* dir = std::getenv("QUORVANE_SYZYGY5_DIR");
@@ -45,8 +29,9 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
   if (!dir || !name || !std::filesystem::is_directory(dir))
     GTEST_SKIP() << "SKIPPED: set QUORVANE_SYZYGY5_DIR to the peer's tables (../shared/peer/syzygy.sh DIR "
                     "MATERIAL) and QUORVANE_MATERIAL";
-  ASSERT_TRUE(tb_init(dir));
-  ASSERT_GE(TB_LARGEST, 5u) << "no five-men tables in " << dir;
+  std::string opened;
+  ASSERT_TRUE(qtb::OpenSyzygy(dir, opened)) << opened;
+  ASSERT_GE(qtb::SyzygyLargest(), 5) << "no five-men tables in " << dir;
   std::string error;
   const auto m = Material::Parse(name, error);
   ASSERT_TRUE(m) << error;
@@ -61,49 +46,16 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
   };
   const Table& t = builder.Build(*m);
   const Material& stored = t.material;
-  std::atomic<std::uint64_t> compared{0}, differ{0};
-  std::mutex lock;
-  std::vector<std::string> examples;
   const std::uint64_t count = IndexCount(stored.Men());
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  // Fathom maps a table when it is first probed, which is not safe from
-  // several threads at once: the first numbers are compared on one thread,
-  // so that the material's tables and those its captures lead to are open.
-  const std::uint64_t warm = count / 64;
-  auto compare = [&](std::uint64_t first, std::uint64_t last) {
-    std::uint64_t mine = 0, wrong = 0;
-    for (std::uint64_t index = first; index < last; ++index) {
-      int sq[kMaxMen];
-      SquaresOf(index, stored.Men(), sq);
-      for (int side = 0; side < 2; ++side) {
-        const Value v = t.cells[side][index];
-        if (v == kIllegal) continue;
-        const int ours = IsWin(v) ? 1 : IsLoss(v) ? -1 : 0;
-        for (bool swap : {false, true}) {
-          const int theirs = SyzygyWdl(stored, sq, side == 0, swap);
-          ++mine;
-          if (theirs == ours) continue;
-          ++wrong;
-          std::lock_guard guard(lock);
-          if (examples.size() < 10)
-            examples.push_back(FenOf(stored, index, side == 0) + (swap ? " (colours swapped)" : "") + ": ours " +
-                               std::to_string(v) + ", Syzygy " + std::to_string(theirs));
-        }
-      }
-    }
-    compared += mine;
-    differ += wrong;
-  };
-  compare(0, warm);
-  std::vector<std::thread> pool;
-  for (unsigned w = 0; w < threads; ++w)
-    pool.emplace_back(
-        [&, w] { compare(warm + (count - warm) * w / threads, warm + (count - warm) * (w + 1) / threads); });
-  for (auto& th : pool) th.join();
-  for (const auto& e : examples) ADD_FAILURE() << e;
-  std::printf("%s: %llu positions compared, %llu differ\n", stored.Name().c_str(),
-              static_cast<unsigned long long>(compared.load()), static_cast<unsigned long long>(differ.load()));
-  EXPECT_EQ(differ.load(), 0u);
+  const qtb::SyzygyComparison c = qtb::CompareWithSyzygy(t, static_cast<int>(threads));
+  for (const auto& e : c.examples) ADD_FAILURE() << e;
+  std::printf("%s: %llu positions compared, %llu differ, %llu not probed\n", stored.Name().c_str(),
+              static_cast<unsigned long long>(c.compared), static_cast<unsigned long long>(c.differ),
+              static_cast<unsigned long long>(c.failed));
+  EXPECT_GT(c.compared, 0u);
+  EXPECT_EQ(c.failed, 0u);
+  EXPECT_EQ(c.differ, 0u);
 
   // The probing library on the file: a sample of positions against the
   // peer, and the mating line of the longest mate.
@@ -125,7 +77,7 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
       if (t.cells[side][index] == kIllegal) continue;
       const qtb::Answer a = qtb::LoadAndSolve(folder, p);
       ++probed;
-      if (a.status != qtb::Status::Ok || a.wdl != SyzygyWdl(stored, sq, side == 0, false)) {
+      if (a.status != qtb::Status::Ok || a.wdl != qtb::SyzygyWdl(stored, sq, side == 0, false)) {
         if (wrongProbes++ < 10) ADD_FAILURE() << qtb::ToFen(p) << ": " << qtb::DescribeAnswer(a, p.whiteToMove);
       }
     }

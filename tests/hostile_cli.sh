@@ -4,24 +4,9 @@
 #   hostile_cli.sh QUORVANE_TB TABLES SCRATCH
 set -u
 tb=$1 tables=$2 scratch=$3
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$scratch"; mkdir -p "$scratch"; cd "$scratch"
-failures=0 passed=0
-# expect NAME STATUS REGEX COMMAND...
-expect() {
-  local name=$1 status=$2 regex=$3; shift 3
-  local out got
-  out=$(timeout 120 "$@" 2>&1 </dev/null); got=$?
-  if [ "$got" != "$status" ] || ! grep -Eq -- "$regex" <<<"$out"; then
-    echo "FAIL $name: status $got (expected $status), output:"; echo "$out" | head -20
-    failures=$((failures + 1))
-  else
-    echo "ok   $name"; passed=$((passed + 1))
-  fi
-}
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; passed=$((passed + 1)); else echo "FAIL $name"; failures=$((failures + 1)); fi
-}
+source "$here/cli_expect.sh"
 
 # stats --out
 echo text >plain
