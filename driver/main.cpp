@@ -31,10 +31,10 @@ int Usage(std::FILE* to, int status) {
                "          a pawn (KQPK KRPK KBPK KNPK) or two pawns (KPPK)\n"
                "  --help  this text\n"
                "usage: quorvane [--threads N] MATERIAL... | --men N\n"
-               "Builds the named materials without pawns of three to five men (KQRKR, KBNKN; White's men\n"
-               "first) into the working folder as NAME.qtb, first every material a capture leads to that\n"
-               "the folder lacks, with the log quorvane.log.\n"
-               "  --men N      every material without pawns of up to N men (3, 4 or 5)\n"
+               "Builds the named materials of three to five men (KQRKR, KBNKN, KRPKR; White's men\n"
+               "first) into the working folder as NAME.qtb, first every material a capture or a promotion\n"
+               "leads to that the folder lacks, with the log quorvane.log.\n"
+               "  --men N      every material of up to N men (3, 4 or 5: 5, 35 or 145 materials)\n"
                "  --threads N  threads to use (default: every hardware thread); the files are the same\n");
   return status;
 }

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-char Letter(Kind kind) { return "KQRBN"[static_cast<int>(kind)]; }
+char Letter(Kind kind) { return "KQRBNP"[static_cast<int>(kind)]; }
 
 std::string Material::Name() const {
   std::string side[2];
@@ -18,6 +18,22 @@ Material Material::Without(int i) const {
   m.kinds.erase(m.kinds.begin() + i);
   m.white.erase(m.white.begin() + i);
   return m;
+}
+
+Material Material::Promoted(int i, Kind kind) const {
+  std::string error;
+  std::string side[2];
+  for (int j = 0; j < Men(); ++j) side[white[j] ? 0 : 1] += Letter(j == i ? kind : kinds[j]);
+  return *Parse(side[0] + side[1], error);
+}
+
+bool Material::HasPawns() const { return Pawns() != 0; }
+
+std::uint32_t Material::Pawns() const {
+  std::uint32_t pawns = 0;
+  for (int i = 0; i < Men(); ++i)
+    if (kinds[i] == Kind::Pawn) pawns |= 1u << i;
+  return pawns;
 }
 
 Material Material::Swapped() const {
@@ -42,7 +58,7 @@ std::string Strength(const Material& m, bool white) {
 bool Material::Canonical() const {
   const std::string w = Strength(*this, true), b = Strength(*this, false);
   if (w.size() != b.size()) return w.size() > b.size();
-  return w <= b;  // more pieces first, then the stronger pieces (Q=1 < R=2 ...)
+  return w <= b;  // more men first, then the stronger ones (Q=1 < R=2 ... P=5)
 }
 
 std::optional<Material> Material::Parse(const std::string& name, std::string& error) {
@@ -67,13 +83,9 @@ std::optional<Material> Material::Parse(const std::string& name, std::string& er
                                               : std::string_view(name).substr(second + 1);
     std::vector<Kind> kinds;
     for (char c : pieces) {
-      const auto at = std::string_view("KQRBN").find(c);
-      if (c == 'P') {
-        error = "pawns are not built by this engine yet";
-        return std::nullopt;
-      }
+      const auto at = std::string_view("KQRBNP").find(c);
       if (at == std::string_view::npos || at == 0) {
-        error = std::string("unknown piece '") + c + "' (pieces are Q R B N)";
+        error = std::string("unknown piece '") + c + "' (men are Q R B N P)";
         return std::nullopt;
       }
       kinds.push_back(static_cast<Kind>(at));

@@ -98,4 +98,51 @@ void SquaresOf(std::uint64_t index, int men, int* squares) {
   squares[0] = kTriangle[index];
 }
 
+Numbering::Numbering(int menCount, std::uint32_t likeMen, std::uint32_t pawnMen)
+    : men(menCount), like(likeMen), pawns(pawnMen) {
+  if (!pawns) {
+    count = IndexCount(men);
+    return;
+  }
+  std::uint64_t worth = 1;
+  for (int i = men - 1; i >= 1; --i) {
+    weight[i] = worth;
+    worth *= Pawn(i) ? 48 : 64;
+  }
+  weight[0] = worth;
+  count = 32 * worth;
+}
+
+Numbering::Numbering(const Material& material) : Numbering(material.Men(), LikeMen(material), material.Pawns()) {}
+
+std::uint64_t Numbering::Index(const int* squares) const {
+  if (!pawns) return IndexOf(squares, men, like);
+  // The White king onto files a-d; the others follow it.
+  const int flip = (squares[0] & 4) ? 7 : 0;
+  int sq[kMaxNumberedMen] = {};
+  for (int i = 0; i < men; ++i) sq[i] = squares[i] ^ flip;
+  for (int i = 1; i < men; ++i)
+    if (like >> i & 1)
+      for (int j = i + 1; j < men && (like >> (j - 1) & 1); ++j)
+        if (sq[j] < sq[i]) std::swap(sq[i], sq[j]);
+  std::uint64_t index = static_cast<std::uint64_t>((sq[0] >> 3) * 4 + (sq[0] & 3)) * weight[0];
+  for (int i = 1; i < men; ++i) index += static_cast<std::uint64_t>(Pawn(i) ? sq[i] - 8 : sq[i]) * weight[i];
+  return index;
+}
+
+void Numbering::Squares(std::uint64_t index, int* squares) const {
+  if (!pawns) {
+    SquaresOf(index, men, squares);
+    return;
+  }
+  for (int i = men - 1; i >= 1; --i) {
+    const std::uint64_t radix = Pawn(i) ? 48 : 64;
+    const int digit = static_cast<int>(index % radix);
+    index /= radix;
+    squares[i] = Pawn(i) ? digit + 8 : digit;
+  }
+  const int slot = static_cast<int>(index);
+  squares[0] = (slot >> 2) * 8 + (slot & 3);
+}
+
 }  // namespace engine

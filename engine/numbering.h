@@ -35,4 +35,28 @@ inline constexpr int TriangleSlot(int square) {
 // The placement a number stands for (the White king in the triangle).
 void SquaresOf(std::uint64_t index, int men, int* squares);
 
+// The numbering of a material, with pawns or without. Without pawns it is
+// the one above. With pawns the board has one symmetry, the mirror between
+// the a- and h-files: the White king is brought onto files a-d (32 squares,
+// its digit rank * 4 + file), each piece stands on 64 squares and each pawn
+// on the 48 of ranks 2-7 (its digit the square less 8), the digits in the
+// material's order, men alike on ascending squares. Cheap to make; holds no
+// memory of its own.
+struct Numbering {
+  int men = 0;
+  std::uint32_t like = 0;   // LikeMen
+  std::uint32_t pawns = 0;  // bit i: man i is a pawn
+  std::uint64_t count = 0;  // numbers a side to move
+  std::uint64_t weight[kMaxNumberedMen] = {};  // with pawns: each man's digit's worth
+
+  Numbering() = default;
+  Numbering(int men, std::uint32_t like, std::uint32_t pawns);
+  explicit Numbering(const Material& material);
+
+  std::uint64_t Index(const int* squares) const;
+  void Squares(std::uint64_t index, int* squares) const;
+  // Whether man i is a pawn.
+  bool Pawn(int i) const { return (pawns >> i) & 1; }
+};
+
 }  // namespace engine

@@ -19,13 +19,13 @@ namespace engine {
 
 namespace {
 
-// The multisets of `count` pieces of Q R B N, strongest first.
+// The multisets of `count` men of Q R B N P, strongest first.
 void Multisets(int count, int from, std::vector<Kind>& now, std::vector<std::vector<Kind>>& out) {
   if (count == 0) {
     out.push_back(now);
     return;
   }
-  for (int k = from; k <= static_cast<int>(Kind::Knight); ++k) {
+  for (int k = from; k <= static_cast<int>(Kind::Pawn); ++k) {
     now.push_back(static_cast<Kind>(k));
     Multisets(count - 1, k, now, out);
     now.pop_back();
@@ -56,12 +56,18 @@ std::vector<Material> MaterialsUpTo(int men) {
           if (seen.insert(m.Name()).second) list.push_back(m);
         }
     }
+  // Fewer men first, then fewer pawns: what a capture or a promotion leads
+  // to comes before.
+  std::stable_sort(list.begin(), list.end(), [](const Material& a, const Material& b) {
+    const int pa = __builtin_popcount(a.Pawns()), pb = __builtin_popcount(b.Pawns());
+    return a.Men() != b.Men() ? a.Men() < b.Men() : pa < pb;
+  });
   return list;
 }
 
 std::string FenOf(const Material& m, std::uint64_t index, bool whiteToMove) {
   int sq[kMaxMen];
-  SquaresOf(index, m.Men(), sq);
+  Numbering(m).Squares(index, sq);
   char board[64] = {};
   for (int i = 0; i < m.Men(); ++i) {
     const char letter = Letter(m.kinds[i]);
@@ -103,6 +109,7 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
   const auto start = std::chrono::steady_clock::now();
   Builder builder;
   builder.threads = threads;
+  builder.releaseLarge = true;  // each is written as it is solved
   std::string failure;
   // A material whose file is in the folder is read, not built.
   builder.load = [&](const Material& m, Table& into) {
@@ -126,8 +133,11 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
     const Material m = asked.Canonical() ? asked : asked.Swapped();
     if (!planned.insert(m.Name()).second || std::filesystem::exists(FileName(m))) return;
     for (int i = 2; i < m.Men(); ++i) plan(m.Without(i));
+    for (int i = 2; i < m.Men(); ++i)
+      if (m.kinds[i] == Kind::Pawn)
+        for (Kind k : kPromotions) plan(m.Promoted(i, k));
     ++toBuild;
-    left[m.Men()] += static_cast<double>(IndexCount(m.Men()));
+    left[m.Men()] += static_cast<double>(Numbering(m).count);
   };
   for (const Material& m : materials) plan(m);
   auto secondsSince = [](std::chrono::steady_clock::time_point t) {
@@ -163,7 +173,7 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
   builder.onSolved = [&](const Table& table, const BuildReport& report) {
     ++done;
     const Material& m = table.material;
-    const double positions = static_cast<double>(IndexCount(m.Men()));
+    const double positions = static_cast<double>(Numbering(m).count);
     left[m.Men()] -= positions;
     solvedPositions[m.Men()] += positions;
     solvedSeconds[m.Men()] += report.seconds;

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
 #include <mutex>
@@ -28,8 +29,9 @@ void PrepareOnce() {
 
 inline Bitboard Bit(int sq) { return Bitboard{1} << sq; }
 
-inline Bitboard AttacksOf(Kind kind, int sq, Bitboard occupied) {
+inline Bitboard AttacksOf(Kind kind, int sq, Bitboard occupied, bool white = true) {
   switch (kind) {
+    case Kind::Pawn: return white ? fast::WhitePawnHits[sq] : fast::BlackPawnHits[sq];
     case Kind::King: return fast::King[sq];
     case Kind::Queen: return fast::Attacks<PieceKind::Queen>(sq, occupied);
     case Kind::Rook: return fast::Attacks<PieceKind::Rook>(sq, occupied);
@@ -46,6 +48,7 @@ struct Placement {
   int sq[kMaxMen];
   int men;
   std::uint32_t like = 0;  // LikeMen of the material
+  const Numbering* numbering = nullptr;  // needed for materials with pawns
 
   Bitboard Occupied() const {
     Bitboard occupied = 0;
@@ -70,8 +73,8 @@ struct Placement {
       const int s = sq[i];
       if (s < 0 || material->white[i] == white) continue;
       const Kind kind = material->kinds[i];
-      if (kind == Kind::King || kind == Kind::Knight) {
-        if (AttacksOf(kind, s, 0) & king) return true;
+      if (kind == Kind::King || kind == Kind::Knight || kind == Kind::Pawn) {
+        if (AttacksOf(kind, s, 0, !white) & king) return true;
         continue;
       }
       const int df = (s & 7) - (k & 7), dr = (s >> 3) - (k >> 3);
@@ -89,27 +92,52 @@ struct Placement {
   }
 };
 
-// Calls move(i, to, taken) for every legal move of the side: man i to
-// `to`, taking man `taken` (or -1), with the move made on the placement
-// (the taken man on square -1); it is taken back after each. Stops when
-// move returns false.
+inline bool LastRank(int sq) { return sq < 8 || sq >= 56; }
+
+// Calls move(i, to, taken, promotion) for every legal move of the side: man
+// i to `to`, taking man `taken` (or -1), a pawn reaching the last rank
+// becoming `promotion` (Q R B N, once each; Kind::King for no promotion),
+// with the move made on the placement (the taken man on square -1); it is
+// taken back after each. Stops when move returns false. No en passant: a
+// position of a table has no right to it.
 template <class Move>
 void ForEachMove(Placement& p, bool white, Move&& move) {
   const Bitboard own = p.Side(white), enemyKing = Bit(p.sq[white ? 1 : 0]);
   const Bitboard occupied = p.Occupied();
+  auto play = [&](int i, int from, int t) {
+    const int taken = p.ManOn(t);
+    p.sq[i] = t;
+    if (taken >= 0) p.sq[taken] = -1;
+    bool more = true;
+    if (!p.InCheck(white)) {
+      if (p.material->kinds[i] == Kind::Pawn && LastRank(t)) {
+        for (Kind k : kPromotions)
+          if (more) more = move(i, t, taken, k);
+      } else {
+        more = move(i, t, taken, Kind::King);
+      }
+    }
+    p.sq[i] = from;
+    if (taken >= 0) p.sq[taken] = t;
+    return more;
+  };
   for (int i = 0; i < p.men; ++i) {
     if (p.material->white[i] != white) continue;
     const int from = p.sq[i];
-    for (Bitboard to = AttacksOf(p.material->kinds[i], from, occupied) & ~own & ~enemyKing; to; to &= to - 1) {
-      const int t = __builtin_ctzll(to);
-      const int taken = p.ManOn(t);
-      p.sq[i] = t;
-      if (taken >= 0) p.sq[taken] = -1;
-      const bool more = p.InCheck(white) || move(i, t, taken);
-      p.sq[i] = from;
-      if (taken >= 0) p.sq[taken] = t;
-      if (!more) return;
+    if (p.material->kinds[i] == Kind::Pawn) {
+      const int step = white ? 8 : -8;
+      const Bitboard enemy = occupied & ~own & ~enemyKing;
+      for (Bitboard to = AttacksOf(Kind::Pawn, from, 0, white) & enemy; to; to &= to - 1)
+        if (!play(i, from, __builtin_ctzll(to))) return;
+      const int one = from + step;
+      if (occupied & Bit(one)) continue;
+      if (!play(i, from, one)) return;
+      const bool start = white ? from < 16 : from >= 48;
+      if (start && !(occupied & Bit(one + step)) && !play(i, from, one + step)) return;
+      continue;
     }
+    for (Bitboard to = AttacksOf(p.material->kinds[i], from, occupied) & ~own & ~enemyKing; to; to &= to - 1)
+      if (!play(i, from, __builtin_ctzll(to))) return;
   }
 }
 
@@ -124,7 +152,7 @@ struct Strikes {
   explicit Strikes(const Placement& p) {
     occupied = p.Occupied();
     for (int i = 0; i < p.men; ++i) {
-      man[i] = AttacksOf(p.material->kinds[i], p.sq[i], occupied);
+      man[i] = AttacksOf(p.material->kinds[i], p.sq[i], occupied, p.material->white[i]);
       side[p.material->white[i] ? 0 : 1] |= man[i];
     }
     inCheck[0] = (side[1] >> p.sq[0]) & 1;
@@ -212,12 +240,21 @@ void ForEachCapture(Placement& p, bool white, Capture&& capture) {
 }
 
 // Calls unmove(i, from) for every square `from` man i of the side could
-// have come from without a capture (for pieces, the squares it reaches).
+// have come from without a capture or a promotion (for pieces, the squares
+// it reaches; for a pawn, a step back, or two from its fourth rank).
 template <class Unmove>
 void ForEachUnmove(const Placement& p, bool white, Unmove&& unmove) {
   const Bitboard occupied = p.Occupied();
   for (int i = 0; i < p.men; ++i) {
     if (p.material->white[i] != white) continue;
+    if (p.material->kinds[i] == Kind::Pawn) {
+      const int step = white ? -8 : 8, at = p.sq[i], back = at + step;
+      if (LastRank(back) || (occupied & Bit(back))) continue;
+      unmove(i, back);
+      const bool fourth = white ? (at >> 3) == 3 : (at >> 3) == 4;
+      if (fourth && !(occupied & Bit(back + step))) unmove(i, back + step);
+      continue;
+    }
     for (Bitboard from = AttacksOf(p.material->kinds[i], p.sq[i], occupied) & ~occupied; from; from &= from - 1)
       unmove(i, __builtin_ctzll(from));
   }
@@ -257,6 +294,9 @@ inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
 // or two men alike trading squares). Placements with no such g, nearly
 // all of them, count their moves as they come.
 bool MayRepeatNumbers(const Placement& p) {
+  // With pawns the one symmetry, the mirror of files, fixes no square, so
+  // the king of the side not moving is never its own image.
+  if (p.numbering && p.numbering->pawns) return false;
   if (!p.like) {
     // Unlike men each match only themselves, on the axis of a mirror in a
     // long diagonal (the other symmetries fix no square).
@@ -288,6 +328,23 @@ bool MayRepeatNumbers(const Placement& p) {
 // the diagonal, where the mirror rule may flip the placement, or the man
 // has a like one, whose order it may change.
 inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i, int to) {
+  if (p.numbering && p.numbering->pawns) {
+    const Numbering& n = *p.numbering;
+    // A man with no like one, or the White king staying on files a-d: only
+    // its digit changes.
+    if (i == 0 ? (to & 4) == 0 : !((p.like >> i | p.like >> (i - 1)) & 1)) {
+      auto digit = [&](int sq) {
+        return i == 0 ? static_cast<std::uint64_t>((sq >> 3) * 4 + (sq & 3))
+                      : static_cast<std::uint64_t>(n.Pawn(i) ? sq - 8 : sq);
+      };
+      // The placement's squares are the number's own (the king on a-d).
+      return index - digit(p.sq[i]) * n.weight[i] + digit(to) * n.weight[i];
+    }
+    int squares[kMaxMen];
+    std::copy(p.sq, p.sq + p.men, squares);
+    squares[i] = to;
+    return n.Index(squares);
+  }
   const std::uint64_t moved = index ^ (static_cast<std::uint64_t>(p.sq[i] ^ to) << (6 * (p.men - 1 - i)));
   if (i != 0 && !OnLongDiagonal(p.sq[0]) && !((p.like >> i | p.like >> (i - 1)) & 1)) return moved;
   // With the king on the diagonal and no men alike, the first man off the
@@ -340,6 +397,21 @@ class Pipeline {
   int count_ = 0, nextCount_ = 0;
 };
 
+// What a move is worth to the side that makes it, from the value of the
+// position it leads to for the other side.
+inline Value MoverValue(Value after) {
+  if (IsLoss(after)) return static_cast<Value>(after - kLost + 1);
+  if (IsWin(after)) return static_cast<Value>(kLost + after);
+  return kDraw;
+}
+
+// The better of two values for the side to move: the quicker win, a draw,
+// the longer loss.
+inline Value Better(Value a, Value b) {
+  auto score = [](Value v) { return IsWin(v) ? 1000 - v : IsLoss(v) ? -1000 + (v - kLost) : 0; };
+  return score(a) >= score(b) ? a : b;
+}
+
 // Adds `value` to a small set of numbers kept in `seen` (at most `count`).
 inline bool AddOnce(std::uint64_t* seen, int& count, std::uint64_t value) {
   for (int j = 0; j < count; ++j)
@@ -368,7 +440,34 @@ const Table& Builder::Build(const Material& asked) {
   table->material = material;
   const bool solve = !load || !load(material, *table);
   if (solve) {
-    for (int i = 2; i < material.Men(); ++i) Build(material.Without(i));
+    auto buildExits = [&] {
+      for (int i = 2; i < material.Men(); ++i) Build(material.Without(i));
+      for (int i = 2; i < material.Men(); ++i)
+        if (material.kinds[i] == Kind::Pawn)
+          for (Kind k : kPromotions) Build(material.Promoted(i, k));
+    };
+    buildExits();
+    if (releaseLarge) {
+      // What this material's captures and promotions lead to, and nothing
+      // else of five men, stays.
+      std::vector<std::string> needed;
+      auto need = [&](const Material& to) { needed.push_back((to.Canonical() ? to : to.Swapped()).Name()); };
+      auto promotions = [&](const Material& from) {
+        for (int i = 2; i < from.Men(); ++i)
+          if (from.kinds[i] == Kind::Pawn)
+            for (Kind k : kPromotions) need(from.Promoted(i, k));
+      };
+      promotions(material);
+      for (int i = 2; i < material.Men(); ++i) need(material.Without(i));
+      for (auto at = tables_.begin(); at != tables_.end();)
+        if (at->second->material.Men() == kMaxMen &&
+            std::find(needed.begin(), needed.end(), at->first) == needed.end())
+          at = tables_.erase(at);
+        else
+          ++at;
+      // One built after another may have let an earlier one go: read again.
+      buildExits();
+    }
     if (onStart) onStart(name);
     Solve(*table);
   }
@@ -388,20 +487,21 @@ void Builder::Release(const Material& material) {
 Value Builder::ValueOf(const Material& material, const int* squares, bool whiteToMove) const {
   if (material.Canonical()) {
     const Table& t = *tables_.at(material.Name());
-    return t.cells[whiteToMove ? 0 : 1][IndexOf(squares, material.Men(), LikeMen(material))];
+    return t.cells[whiteToMove ? 0 : 1][Numbering(material).Index(squares)];
   }
   // The swapped colouring: Black's men become White's, the side to move
-  // changes; without pawns no mirror is needed.
+  // changes, and with pawns the board turns upside down.
   const Material swapped = material.Swapped();
+  const int flip = material.HasPawns() ? 56 : 0;
   int order[kMaxMen];
   int n = 0;
-  order[n++] = squares[1];
-  order[n++] = squares[0];
+  order[n++] = squares[1] ^ flip;
+  order[n++] = squares[0] ^ flip;
   for (bool white : {false, true})
     for (int i = 2; i < material.Men(); ++i)
-      if (material.white[i] == white) order[n++] = squares[i];
+      if (material.white[i] == white) order[n++] = squares[i] ^ flip;
   const Table& t = *tables_.at(swapped.Name());
-  return t.cells[whiteToMove ? 1 : 0][IndexOf(order, n, LikeMen(swapped))];
+  return t.cells[whiteToMove ? 1 : 0][Numbering(swapped).Index(order)];
 }
 
 void Builder::Solve(Table& table) {
@@ -409,7 +509,9 @@ void Builder::Solve(Table& table) {
   const Material& m = table.material;
   const int men = m.Men();
   const std::uint32_t like = LikeMen(m);
-  const std::uint64_t count = IndexCount(men);
+  const Numbering numbering(m);
+  const bool pawns = numbering.pawns != 0;
+  const std::uint64_t count = numbering.count;
   // Every cell of both arrays is written by the setup, on its threads.
   for (auto& side : table.cells) Cells(count).swap(side);
   // For each position not yet decided, the moves of the side to move not yet
@@ -435,49 +537,92 @@ void Builder::Solve(Table& table) {
     else Shared(settled[side][q >> 6]).fetch_or(bit, std::memory_order_relaxed);
   };
 
-  // Where each capture leads: the table of the material without the man,
-  // in the colouring it is stored in, and which square goes where in it.
-  struct Capture {
+  // Where each capture or promotion leads: the table of the material after
+  // it, in the colouring it is stored in, and which square goes where in it.
+  // exits[ExitOf(taken, promoting, kind)].
+  struct Exit {
     const Table* table = nullptr;
     bool swapped = false;
+    int flip = 0;            // 56 when the swap turns the board (with pawns)
     int from[kMaxMen] = {};  // the stored order's men, as indices of this material's
     int men = 0;
-    std::uint32_t like = 0;
-  } captures[kMaxMen];
-  for (int taken = 2; taken < men; ++taken) {
-    const Material rest = m.Without(taken);
-    Capture& c = captures[taken];
-    c.swapped = !rest.Canonical();
-    c.table = tables_.at((c.swapped ? rest.Swapped() : rest).Name()).get();
-    c.men = men - 1;
-    c.like = LikeMen(c.swapped ? rest.Swapped() : rest);
-    int order[kMaxMen], n = 0;
+    Numbering numbering;
+  };
+  std::vector<Exit> exits((kMaxMen + 1) * kMaxMen * 5);
+  auto exitOf = [](int taken, int promoting, Kind kind) {
+    const int promotion = kind == Kind::King ? 0 : static_cast<int>(kind);
+    return ((taken + 1) * kMaxMen + (promotion ? promoting : 0)) * 5 + promotion;
+  };
+  auto makeExit = [&](int taken, int promoting, Kind kind) {
+    // The men left, in a material's order: the kings, then White's men,
+    // then Black's, each side's by kind.
+    struct Left {
+      Kind kind;
+      bool white;
+      int index;
+    };
+    std::vector<Left> left;
     for (int i = 0; i < men; ++i)
-      if (i != taken) order[n++] = i;
-    if (!c.swapped) {
-      std::copy(order, order + n, c.from);
+      if (i != taken) left.push_back({i == promoting && kind != Kind::King ? kind : m.kinds[i], m.white[i], i});
+    auto rank = [](const Left& l) { return l.index < 2 ? l.index : 2 + (l.white ? 0 : 8) + static_cast<int>(l.kind); };
+    std::stable_sort(left.begin(), left.end(), [&](const Left& a, const Left& b) { return rank(a) < rank(b); });
+    Material rest;
+    for (const Left& l : left) rest.kinds.push_back(l.kind), rest.white.push_back(l.white);
+    Exit& e = exits[static_cast<std::size_t>(exitOf(taken, promoting, kind))];
+    e.swapped = !rest.Canonical();
+    const Material stored = e.swapped ? rest.Swapped() : rest;
+    e.table = tables_.at(stored.Name()).get();
+    e.men = rest.Men();
+    e.numbering = Numbering(stored);
+    e.flip = e.swapped && stored.HasPawns() ? 56 : 0;
+    if (!e.swapped) {
+      for (int j = 0; j < e.men; ++j) e.from[j] = left[static_cast<std::size_t>(j)].index;
     } else {  // Black's king and men become White's
       int k = 0;
-      c.from[k++] = 1;
-      c.from[k++] = 0;
+      e.from[k++] = left[1].index;
+      e.from[k++] = left[0].index;
       for (bool white : {false, true})
-        for (int j = 2; j < n; ++j)
-          if (rest.white[j] == white) c.from[k++] = order[j];
+        for (int j = 2; j < e.men; ++j)
+          if (left[static_cast<std::size_t>(j)].white == white) e.from[k++] = left[static_cast<std::size_t>(j)].index;
+    }
+  };
+  for (int taken = 2; taken < men; ++taken) makeExit(taken, -1, Kind::King);
+  for (int i = 2; i < men; ++i) {
+    if (m.kinds[i] != Kind::Pawn) continue;
+    for (Kind k : kPromotions) {
+      makeExit(-1, i, k);
+      for (int taken = 2; taken < men; ++taken)
+        if (m.white[taken] != m.white[i] && m.kinds[taken] != Kind::Pawn) makeExit(taken, i, k);
     }
   }
-  // The value of the position after a capture, for the side then to move.
-  auto afterCapture = [&](const Placement& p, int taken, bool nextWhite) {
-    const Capture& c = captures[taken];
+  // The value of the position after a capture or a promotion (made on the
+  // placement), for the side then to move.
+  auto afterExit = [&](const Placement& p, int exit, bool nextWhite) {
+    const Exit& e = exits[static_cast<std::size_t>(exit)];
     int squares[kMaxMen];
-    for (int i = 0; i < c.men; ++i) squares[i] = p.sq[c.from[i]];
-    return c.table->cells[nextWhite != c.swapped ? 0 : 1][IndexOf(squares, c.men, c.like)];
+    for (int i = 0; i < e.men; ++i) squares[i] = p.sq[e.from[i]] ^ e.flip;
+    return e.table->cells[nextWhite != e.swapped ? 0 : 1][e.numbering.Index(squares)];
   };
-  // The longest win of the other side that a capture of the side to move
-  // leads to (0: none).
+  auto afterCapture = [&](const Placement& p, int taken, bool nextWhite) {
+    return afterExit(p, exitOf(taken, -1, Kind::King), nextWhite);
+  };
+  // Calls exit(value) with the value, for the other side, of each legal
+  // capture or promotion of the side to move.
+  auto forEachExit = [&](Placement& p, bool white, auto&& exit) {
+    if (!pawns) {
+      ForEachCapture(p, white, [&](int taken) { exit(afterCapture(p, taken, !white)); });
+      return;
+    }
+    ForEachMove(p, white, [&](int i, int, int taken, Kind promotion) {
+      if (taken >= 0 || promotion != Kind::King) exit(afterExit(p, exitOf(taken, i, promotion), !white));
+      return true;
+    });
+  };
+  // The longest win of the other side that a capture or a promotion of the
+  // side to move leads to (0: none).
   auto longestCaptureLoss = [&](Placement& p, bool white) {
     int longest = 0;
-    ForEachCapture(p, white, [&](int taken) {
-      const Value v = afterCapture(p, taken, !white);
+    forEachExit(p, white, [&](Value v) {
       if (IsWin(v)) longest = std::max(longest, static_cast<int>(v));
     });
     return longest;
@@ -494,15 +639,73 @@ void Builder::Solve(Table& table) {
     pending = std::max(pending, depth);
   };
 
+  // En passant. The position just after a double step, where the other
+  // side can take the pawn en passant, is not one of the table's: it has
+  // the moves of the table's position of the same men (which has no such
+  // right) and the captures besides, so it is worth the better of the two.
+  // For each (number, side to move, pawn's square) where the capture is
+  // legal, what the best capture gives the side to move.
+  auto epKey = [](std::uint64_t index, int side, int square) {
+    return index << 7 | static_cast<std::uint64_t>(side) << 6 | static_cast<std::uint64_t>(square);
+  };
+  auto forEachEpChance = [&](Placement& p, bool white, auto&& found) {
+    const bool them = !white;
+    const int step = them ? 8 : -8;  // the way the other side's pawns go
+    const Bitboard occupied = p.Occupied();
+    for (int j = 2; j < men; ++j) {
+      if (m.white[j] != them || m.kinds[j] != Kind::Pawn) continue;
+      const int at = p.sq[j];
+      if ((at >> 3) != (them ? 3 : 4)) continue;
+      const int over = at - step, start = at - 2 * step;
+      if (occupied & (Bit(over) | Bit(start))) continue;
+      bool any = false;
+      Value best = kDraw;
+      for (int i = 2; i < men; ++i) {
+        if (m.white[i] != white || m.kinds[i] != Kind::Pawn) continue;
+        const int from = p.sq[i];
+        if ((from >> 3) != (at >> 3) || std::abs((from & 7) - (at & 7)) != 1) continue;
+        p.sq[i] = over;
+        p.sq[j] = -1;
+        if (!p.InCheck(white)) {
+          const Value v = MoverValue(afterCapture(p, j, them));
+          best = any ? Better(best, v) : v;
+          any = true;
+        }
+        p.sq[i] = from;
+        p.sq[j] = at;
+      }
+      if (any) found(at, best);
+    }
+  };
+  struct EpChance {
+    std::uint64_t key;
+    Value best;
+    bool operator<(const EpChance& o) const { return key < o.key; }
+  };
+  std::vector<std::vector<EpChance>> found(static_cast<std::size_t>(std::max(1, threads)));
+  std::vector<EpChance> chances;
+  auto epChance = [&](std::uint64_t index, int side, int square, Value& best) {
+    const std::uint64_t key = epKey(index, side, square);
+    const auto at = std::lower_bound(chances.begin(), chances.end(), EpChance{key, 0});
+    if (at == chances.end() || at->key != key) return false;
+    best = at->best;
+    return true;
+  };
+  // Numbers a pass must come back to: [side][pass].
+  using Later = std::vector<std::vector<std::uint64_t>>;
+  Later epWins[2] = {Later(kMaxWin + 2), Later(kMaxWin + 2)};   // wins by the capture, by the side to move
+  Later deferred[2] = {Later(kMaxWin + 2), Later(kMaxWin + 2)};  // wins by a double step, by the side that won
+  std::mutex deferLock;
+
   if (onPhase) onPhase("setup");
   // Setup: illegal placements, mates, stalemates, what captures give, and
   // the moves of each position.
-  ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+  ParallelFor(count, threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
     int deepest = 0;
     for (std::uint64_t index = begin; index < end; ++index) {
       if ((index & 63) == 0) settled[0][index >> 6] = settled[1][index >> 6] = 0;
-      Placement p{&m, {}, men, like};
-      SquaresOf(index, men, p.sq);
+      Placement p{&m, {}, men, like, &numbering};
+      numbering.Squares(index, p.sq);
       // Numbers that stand for no position of their own (a diagonal mirror)
       // stay illegal, as do men on one square and kings side by side.
       bool distinct = fast::Apart(p.sq[0], p.sq[1]);
@@ -510,7 +713,8 @@ void Builder::Solve(Table& table) {
         for (int j = i + 1; j < men; ++j) distinct = distinct && p.sq[i] != p.sq[j];
       // Off the diagonal the triangle's king has one image: every number
       // there is a position's own.
-      distinct = distinct && (!(OnLongDiagonal(p.sq[0]) || like) || IndexOf(p.sq, men, like) == index);
+      distinct = distinct && (pawns ? !like || numbering.Index(p.sq) == index
+                                    : !(OnLongDiagonal(p.sq[0]) || like) || IndexOf(p.sq, men, like) == index);
       const bool repeats = distinct && MayRepeatNumbers(p);
       const Strikes strikes = distinct ? Strikes(p) : Strikes{};
       for (int side = 0; side < 2; ++side) {
@@ -526,9 +730,8 @@ void Builder::Solve(Table& table) {
         }
         bool anyMove = false;
         int captureWin = 0, captureLoss = 0, moves = 0;
-        auto capture = [&](int taken) {
+        auto exit = [&](Value v) {
           anyMove = true;
-          const Value v = afterCapture(p, taken, !white);
           if (IsLoss(v)) {
             const int win = v - kLost + 1;
             captureWin = captureWin == 0 ? win : std::min(captureWin, win);
@@ -538,17 +741,18 @@ void Builder::Solve(Table& table) {
             ++moves;  // a capture into a draw: never lost
           }
         };
+        auto capture = [&](int taken) { exit(afterCapture(p, taken, !white)); };
         const bool inCheck = strikes.inCheck[side];
-        if (!inCheck && !repeats) {
+        if (!pawns && !inCheck && !repeats) {
           const int quiet = CountMovesOutOfCheck(p, strikes, white, capture);
           moves += quiet;
           anyMove = anyMove || quiet > 0;
         } else {
           std::uint64_t seen[kMaxMoves];
           int seenCount = 0;
-          ForEachMove(p, white, [&](int, int, int taken) {
-            if (taken >= 0) {
-              capture(taken);
+          ForEachMove(p, white, [&](int i, int, int taken, Kind promotion) {
+            if (taken >= 0 || promotion != Kind::King) {
+              exit(afterExit(p, exitOf(taken, i, promotion), !white));
               return true;
             }
             // Moves into one number (p holds the move made) count once, as
@@ -571,10 +775,28 @@ void Builder::Solve(Table& table) {
         } else {
           open[side][index] = static_cast<std::uint8_t>(moves);
         }
+        if (pawns)
+          forEachEpChance(p, white, [&](int square, Value best) {
+            found[static_cast<std::size_t>(slot)].push_back({epKey(index, side, square), best});
+          });
       }
     }
     waitFor(deepest);
   });
+  for (auto& some : found) {
+    chances.insert(chances.end(), some.begin(), some.end());
+    std::vector<EpChance>().swap(some);
+  }
+  std::sort(chances.begin(), chances.end());
+  for (const EpChance& c : chances)
+    if (IsWin(c.best)) {
+      epWins[(c.key >> 6) & 1][c.best].push_back(c.key >> 7 << 6 | (c.key & 63));
+      waitFor(c.best);
+    }
+  // Whether man i of `p` going to `from` undoes a double step.
+  auto doubleStep = [&](const Placement& p, int i, int from) {
+    return m.kinds[i] == Kind::Pawn && std::abs(from - p.sq[i]) == 16;
+  };
 
   // The passes: wins in k moves from the losses in k - 1, then the losses in
   // k from the wins in k.
@@ -609,10 +831,23 @@ void Builder::Solve(Table& table) {
             }
         };
         ForEachEqual(table.cells[side], static_cast<Value>(kLost + k - 1), begin, end, [&](std::uint64_t index) {
-          Placement p{&m, {}, men, like};
-          SquaresOf(index, men, p.sq);
+          Placement p{&m, {}, men, like, &numbering};
+          numbering.Squares(index, p.sq);
           ForEachUnmove(p, mover, [&](int i, int from) {
             const std::uint64_t q = NumberAfter(p, index, i, from);
+            if (Value best; pawns && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best)) {
+              // The double step lets the capture in: a win only if the
+              // capture loses too, and in the longer of the two.
+              if (!IsLoss(best)) return;
+              if (const int depth = best - kLost + 1; depth > k) {
+                {
+                  std::lock_guard lock(deferLock);
+                  deferred[wonSide][static_cast<std::size_t>(depth)].push_back(q);
+                }
+                waitFor(depth);
+                return;
+              }
+            }
             pipeline.Add(q, &settled[wonSide][q >> 6]);
           });
           pipeline.Next(mark);
@@ -620,6 +855,16 @@ void Builder::Solve(Table& table) {
         pipeline.Finish(mark);
         if (any) changed.store(true, std::memory_order_relaxed);
       });
+      const int wonSide = mover ? 0 : 1;
+      for (const std::uint64_t q : deferred[wonSide][static_cast<std::size_t>(k)]) {
+        if (isSettled(wonSide, q)) continue;
+        const Value now = won[q];
+        if (now == kDraw || (IsWin(now) && now > k)) {
+          won[q] = static_cast<Value>(k);
+          settle(wonSide, q);
+          changed = true;
+        }
+      }
     }
     for (int side = 0; side < 2; ++side) {  // the side that wins in k moves
       const bool mover = side == 1;           // the side that moved into the win
@@ -638,8 +883,8 @@ void Builder::Solve(Table& table) {
           settle(moverSide, q);
           // The last move that did not lose: lost in k, or in the longest
           // capture into a win if that is longer.
-          Placement before{&m, {}, men, like};
-          SquaresOf(q, men, before.sq);
+          Placement before{&m, {}, men, like, &numbering};
+          numbering.Squares(q, before.sq);
           const int depth = std::max(k, longestCaptureLoss(before, mover));
           Shared(candidates[q]).store(static_cast<Value>(kLost + depth), std::memory_order_relaxed);
           any = true;
@@ -648,11 +893,16 @@ void Builder::Solve(Table& table) {
         ForEachEqual(table.cells[side], static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
           // A win by a capture set in the setup is final at its own pass.
           if (!isSettled(side, index)) settle(side, index);
-          Placement p{&m, {}, men, like};
-          SquaresOf(index, men, p.sq);
+          Placement p{&m, {}, men, like, &numbering};
+          numbering.Squares(index, p.sq);
           const bool repeats = MayRepeatNumbers(p);
           ForEachUnmove(p, mover, [&](int i, int from) {
             const std::uint64_t q = NumberAfter(p, index, i, from);
+            // A double step whose capture en passant wins as quickly is
+            // counted at the capture's pass.
+            if (Value best; pawns && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best) &&
+                            IsWin(best) && best <= k)
+              return;
             if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &settled[moverSide][q >> 6]);
           });
           pipeline.Next(take);
@@ -661,6 +911,27 @@ void Builder::Solve(Table& table) {
         if (deepest > k) waitFor(deepest);
         if (any) changed.store(true, std::memory_order_relaxed);
       });
+      // Double steps into a capture en passant that wins in k: the move
+      // loses, unless the position after it (without the right) was found
+      // won sooner, which counted it then.
+      for (const std::uint64_t key : epWins[side][static_cast<std::size_t>(k)]) {
+        const std::uint64_t index = key >> 6;
+        const int at = static_cast<int>(key & 63);
+        if (const Value v = table.cells[side][index]; IsWin(v) && v < k) continue;
+        Placement p{&m, {}, men, like, &numbering};
+        numbering.Squares(index, p.sq);
+        const int pawn = p.ManOn(at);
+        const std::uint64_t q = NumberAfter(p, index, pawn, at + (mover ? -16 : 16));
+        if (isSettled(moverSide, q) || candidates[q] != kDraw) continue;
+        if (open[moverSide][q]-- != 1) continue;
+        settle(moverSide, q);
+        Placement before{&m, {}, men, like, &numbering};
+        numbering.Squares(q, before.sq);
+        const int depth = std::max(k, longestCaptureLoss(before, mover));
+        candidates[q] = static_cast<Value>(kLost + depth);
+        if (depth > k) waitFor(depth);
+        changed = true;
+      }
     }
     if (!changed && k >= pending) break;
   }

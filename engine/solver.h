@@ -1,5 +1,5 @@
-// The retrograde engine for any material without pawns: both sides' depth
-// to mate in one table, built from the material's name.
+// The retrograde engine for any material of up to five men: both sides'
+// depth to mate in one table, built from the material's name.
 //
 //   engine::Builder builder;
 //   const engine::Table& t = builder.Build(*engine::Material::Parse("KQKR", error));
@@ -76,7 +76,8 @@ T* LargeAllocator<T>::allocate(std::size_t n) {
 class Builder {
  public:
   // Builds the material (in the colouring it is stored in) and first every
-  // material a capture leads to; all stay in memory. Returns the table.
+  // material a capture or a promotion leads to; all stay in memory (but see
+  // releaseLarge). Returns the table.
   const Table& Build(const Material& material);
   // The value for the side to move of a placement of `material` (either
   // colouring), squares in the material's order. Build it first.
@@ -89,6 +90,9 @@ class Builder {
   const std::vector<BuildReport>& Reports() const { return reports_; }
   // Threads a build runs on; the tables are the same for any number.
   int threads = 1;
+  // Lets each table of five men go once the material being solved does
+  // not lead into it (a run that has them on disk reads them again).
+  bool releaseLarge = false;
   // Told each material as its build starts ("KQKR").
   std::function<void(const std::string&)> onStart;
   // Told each phase of the material being solved ("setup", "pass 12").

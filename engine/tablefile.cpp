@@ -120,7 +120,7 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     return std::nullopt;
   }
   if (std::string(h.material, strnlen(h.material, sizeof h.material)) != name || h.numbering != kNumbering ||
-      h.blockCells != kBlockCells || h.positions != IndexCount(expected.Men()) ||
+      h.blockCells != kBlockCells || h.positions != Numbering(expected).count ||
       h.blocks != (h.positions + kBlockCells - 1) / kBlockCells) {
     error = "\"" + path + "\" holds another material or numbering, not " + name;
     return std::nullopt;

@@ -46,9 +46,10 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
   };
   const Table& t = builder.Build(*m);
   const Material& stored = t.material;
-  const std::uint64_t count = IndexCount(stored.Men());
+  const Numbering numbering(stored);
+  const std::uint64_t count = numbering.count;
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  const qtb::SyzygyComparison c = qtb::CompareWithSyzygy(t, static_cast<int>(threads));
+  const qtb::OracleComparison c = qtb::CompareWithSyzygy(t, static_cast<int>(threads));
   for (const auto& e : c.examples) ADD_FAILURE() << e;
   std::printf("%s: %llu positions compared, %llu differ, %llu not probed\n", stored.Name().c_str(),
               static_cast<unsigned long long>(c.compared), static_cast<unsigned long long>(c.differ),
@@ -68,7 +69,7 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
   std::uint64_t probed = 0, wrongProbes = 0;
   for (std::uint64_t index = 0; index < count; index += 9973) {
     int sq[kMaxMen];
-    SquaresOf(index, stored.Men(), sq);
+    numbering.Squares(index, sq);
     qtb::Position p;
     for (int i = 0; i < stored.Men(); ++i)
       p.Add({static_cast<qtb::Piece>(Letter(stored.kinds[i])), stored.white[i], sq[i]});

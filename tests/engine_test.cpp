@@ -32,7 +32,8 @@ TEST(EngineMaterial, NamesAreReadOrRefusedWithTheReason) {
       {"KRKQ", "KRKQ", "", false},       {"KBNKN", "KBNKN", "", true},  {"KNKBN", "KNKBN", "", false},
       {"KK", "KK", "", true},            {"KXK", "", "unknown piece 'X'"},
       {"KQKQRBN", "", "more than five men"}, {"KKK", "", "exactly two kings"}, {"QK", "", "king first"},
-      {"KPK", "", "pawns"},
+      {"KPK", "KPK", "", true},          {"KPKR", "KPKR", "", false},   {"KPKP", "KPKP", "", true},
+      {"KPPKP", "KPPKP", "", true},      {"KPRKR", "KRPKR", "", true},  // pawns after the pieces
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,12 +49,24 @@ TEST(EngineMaterial, NamesAreReadOrRefusedWithTheReason) {
     EXPECT_EQ(m->Canonical(), c.canonical);
     EXPECT_EQ(m->Swapped().Swapped().Name(), m->Name());
   }
-  // --men: 4 of three men, 20 of four, 60 of five (20 of three pieces against
-  // the bare king, 40 of two against one).
-  EXPECT_EQ(MaterialsUpTo(3).size(), 4u);
-  EXPECT_EQ(MaterialsUpTo(4).size(), 24u);
-  EXPECT_EQ(MaterialsUpTo(5).size(), 84u);
-  for (const Material& m : MaterialsUpTo(5)) EXPECT_TRUE(m.Canonical()) << m.Name();
+  // --men: 5 of three men, 30 of four, 110 of five (60 without pawns), in
+  // the order of building: fewer men, then fewer pawns.
+  EXPECT_EQ(MaterialsUpTo(3).size(), 5u);
+  EXPECT_EQ(MaterialsUpTo(4).size(), 35u);
+  const auto all = MaterialsUpTo(5);
+  EXPECT_EQ(all.size(), 145u);
+  int pieceless = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_TRUE(all[i].Canonical()) << all[i].Name();
+    pieceless += all[i].Men() == 5 && !all[i].HasPawns();
+    if (i == 0) continue;
+    const int pawns = __builtin_popcount(all[i].Pawns()), before = __builtin_popcount(all[i - 1].Pawns());
+    EXPECT_TRUE(all[i - 1].Men() < all[i].Men() || (all[i - 1].Men() == all[i].Men() && before <= pawns))
+        << all[i - 1].Name() << " before " << all[i].Name();
+  }
+  EXPECT_EQ(pieceless, 60);
+  std::string reason;
+  EXPECT_EQ(Material::Parse("KRPKR", reason)->Promoted(3, Kind::Queen).Name(), "KQRKR") << "K k R P r: the pawn is man 3";
 }
 
 // Every symmetry of the board, and for men alike every order of them, gives
@@ -89,6 +102,39 @@ TEST(EngineNumbering, FoldsEverySymmetryAndEveryOrderOfMenAlike) {
           std::swap(image[2], image[3]);
           EXPECT_EQ(IndexOf(image, 5, like), at) << "symmetry " << kind << ", men 2 and 3 swapped";
         }
+      }
+    }
+  }
+}
+
+// With pawns one symmetry is left, the mirror between the a- and h-files;
+// pawns stand on ranks 2-7; like pawns trade squares.
+TEST(EngineNumbering, WithPawnsFoldsTheMirrorAndMenAlike) {
+  std::mt19937 rng(11);
+  std::string error;
+  for (const char* name : {"KRPKR", "KPPKP", "KPK"}) {
+    SCOPED_TRACE(name);
+    const Material m = *Material::Parse(name, error);
+    const Numbering n(m);
+    std::uint64_t expected = 32;
+    for (int i = 1; i < m.Men(); ++i) expected *= m.kinds[i] == Kind::Pawn ? 48 : 64;
+    EXPECT_EQ(n.count, expected);
+    for (int trial = 0; trial < 20000; ++trial) {
+      int sq[5];
+      for (int i = 0; i < m.Men(); ++i)
+        sq[i] = m.kinds[i] == Kind::Pawn ? 8 + static_cast<int>(rng() % 48) : static_cast<int>(rng() % 64);
+      const std::uint64_t at = n.Index(sq);
+      ASSERT_LT(at, n.count);
+      int back[5];
+      n.Squares(at, back);
+      EXPECT_EQ(n.Index(back), at) << "a number decodes to a placement of its own";
+      EXPECT_LT(back[0] & 7, 4) << "the White king on files a-d";
+      int image[5];
+      for (int i = 0; i < m.Men(); ++i) image[i] = sq[i] ^ 7;
+      EXPECT_EQ(n.Index(image), at) << "the mirror";
+      if (n.like) {  // KPPKP: White's pawns are men 2 and 3
+        std::swap(image[2], image[3]);
+        EXPECT_EQ(n.Index(image), at) << "the mirror, pawns swapped";
       }
     }
   }

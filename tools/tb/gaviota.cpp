@@ -2,6 +2,7 @@
 
 #include <gtb-probe.h>
 
+#include "engine/tableformat.h"
 #include "prepares/cells.h"
 #include "probe/walk.h"
 
@@ -101,6 +102,36 @@ GaviotaComparison CompareWithGaviota(TableFolder& folder, const EndingInfo& endi
     }
   });
   return result;
+}
+
+OracleComparison CompareEngineWithGaviota(const engine::Table& t, int threads) {
+  const engine::Material& m = t.material;
+  return CompareWithOracle(
+      t, threads, "Gaviota", [](engine::Value v) { return static_cast<int>(v); },
+      [&](const int* sq, bool whiteToMove, bool swap) {
+        unsigned squares[2][6], count[2] = {0, 0};
+        unsigned char pieces[2][6];
+        static constexpr unsigned char kPiece[] = {tb_KING, tb_QUEEN, tb_ROOK, tb_BISHOP, tb_KNIGHT, tb_PAWN};
+        for (int i = 0; i < m.Men(); ++i) {  // the kings come first
+          const int side = m.white[i] != swap ? 0 : 1;
+          squares[side][count[side]] = static_cast<unsigned>(swap ? sq[i] ^ 56 : sq[i]);
+          pieces[side][count[side]++] = kPiece[static_cast<int>(m.kinds[i])];
+        }
+        for (int side = 0; side < 2; ++side) {
+          squares[side][count[side]] = tb_NOSQUARE;
+          pieces[side][count[side]] = tb_NOPIECE;
+        }
+        const bool white = whiteToMove != swap;
+        unsigned info = 0, plies = 0;
+        if (!tb_probe_hard(white ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, tb_NOSQUARE, tb_NOCASTLE, squares[0],
+                           squares[1], pieces[0], pieces[1], &info, &plies))
+          return kNotProbed;
+        if (info == tb_FORBID) return static_cast<int>(engine::kIllegal);
+        if (info == tb_DRAW) return static_cast<int>(engine::kDraw);
+        const bool moverMates = (info == tb_WMATE) == white;
+        return static_cast<int>(moverMates ? (plies + 1) / 2 : engine::kLost + plies / 2);
+      },
+      0);
 }
 
 }  // namespace qtb

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "probe/tablebase.h"
+#include "tools/tb/oracle.h"
 
 namespace qtb {
 
@@ -35,5 +36,11 @@ bool OpenGaviota(const std::string& folder, std::string& error);
 std::optional<Cell> GaviotaCell(const Position& position);
 
 GaviotaComparison CompareWithGaviota(TableFolder& folder, const EndingInfo& ending);
+
+// An engine table of up to four men against Gaviota, exactly: the same
+// value (win or loss in the same number of moves, draw) for every stored
+// position, both sides to move and both colourings. Gaviota probes with no
+// en-passant right, as the table stores its positions.
+OracleComparison CompareEngineWithGaviota(const engine::Table& table, int threads);
 
 }  // namespace qtb

@@ -2,7 +2,7 @@
 //   probe  [--tables DIR] FEN...
 //   line   [--tables DIR] FEN
 //   stats  [--tables DIR] [--out DIR] [ENDING...]
-//   verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]
+//   verify [--tables DIR] [--gaviota DIR] [--exact] [--threads N] [ENDING...]
 //   verify [--tables DIR] --syzygy DIR [--threads N] [MATERIAL...]
 //   check  [--tables DIR] [--threads N] [ENDING...]
 //   serve  [--tables DIR] [--bind ADDR:PORT] [--threads N]
@@ -46,7 +46,7 @@ int Usage() {
                "usage: quorvane-tb probe [--tables DIR] FEN...\n"
                "       quorvane-tb line [--tables DIR] FEN\n"
                "       quorvane-tb stats [--tables DIR] [--out DIR] [ENDING...]\n"
-               "       quorvane-tb verify [--tables DIR] [--gaviota DIR] [--exact] [ENDING...]\n"
+               "       quorvane-tb verify [--tables DIR] [--gaviota DIR] [--exact] [--threads N] [ENDING...]\n"
                "       quorvane-tb verify [--tables DIR] --syzygy DIR [--threads N] [MATERIAL...]\n"
                "       quorvane-tb check [--tables DIR] [--threads N] [ENDING...]\n"
                "       quorvane-tb serve [--tables DIR] [--bind ADDR:PORT] [--threads N]\n"
@@ -268,7 +268,7 @@ int VerifySyzygy(const Options& o) {
       std::fprintf(stderr, "quorvane-tb: %s\n", error.c_str());
       return 1;
     }
-    const SyzygyComparison c = CompareWithSyzygy(*table, o.threads);
+    const OracleComparison c = CompareWithSyzygy(*table, o.threads);
     std::printf("%-5s against Syzygy: %llu positions compared (both sides, both colourings), %llu differ, %llu "
                 "not probed\n",
                 name.c_str(), static_cast<unsigned long long>(c.compared), static_cast<unsigned long long>(c.differ),
@@ -289,14 +289,35 @@ int Verify(const Options& o) {
   if (!o.syzygy.empty()) return VerifySyzygy(o);
 #ifdef QUORVANE_HAVE_GAVIOTA
   TableFolder folder(o.tables);
+  std::vector<std::string> materials;
   std::vector<const EndingInfo*> endings;
-  if (!SelectEndings(o, folder, endings)) return 1;
+  if (!SelectMaterials(o, folder, materials, endings)) return 1;
   std::string error;
   if (!OpenGaviota(o.gaviota, error)) {
     std::fprintf(stderr, "quorvane-tb: %s\n", error.c_str());
     return 1;
   }
-  bool ok = true;
+  bool ok = true, engineOk = true;
+  for (const std::string& name : materials) {
+    const auto m = engine::Material::Parse(name, error);
+    if (m->Men() > 4) {
+      std::printf("%-5s Gaviota's tables here are of up to four men: not compared\n", name.c_str());
+      continue;
+    }
+    const auto table = engine::ReadTable(EngineFile(o, name), *m, error);
+    if (!table) {
+      std::fprintf(stderr, "quorvane-tb: %s\n", error.c_str());
+      return 1;
+    }
+    const OracleComparison c = CompareEngineWithGaviota(*table, o.threads);
+    std::printf("%-5s against Gaviota: %llu positions compared (both sides, both colourings), %llu differ, %llu "
+                "not probed\n",
+                name.c_str(), static_cast<unsigned long long>(c.compared), static_cast<unsigned long long>(c.differ),
+                static_cast<unsigned long long>(c.failed));
+    for (const auto& x : c.examples) std::printf("      %s\n", x.c_str());
+    std::fflush(stdout);
+    engineOk = engineOk && c.differ == 0 && c.failed == 0;
+  }
   for (const EndingInfo* e : endings) {
     // Gaviota names a material either way round (kqkr, knkp): one file holds both colourings.
     std::string name = e->name, swapped = SwappedMaterialName(name);
@@ -322,7 +343,8 @@ int Verify(const Options& o) {
     }
     std::fflush(stdout);
   }
-  return ok || !o.exact ? 0 : 1;
+  // The engine's tables are full chess: any difference is a fault.
+  return engineOk && (ok || !o.exact) ? 0 : 1;
 #else
   (void)o;
   std::fprintf(stderr, "quorvane-tb: built without the Gaviota probing library (libgaviotatb-dev)\n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/solver.h"
+#include "tools/tb/oracle.h"
 
 namespace qtb {
 
@@ -22,10 +23,6 @@ int SyzygyLargest();
 // swapped (and the board mirrored) when `swapColours`.
 int SyzygyWdl(const engine::Material& material, const int* squares, bool whiteToMove, bool swapColours);
 
-struct SyzygyComparison {
-  std::uint64_t compared = 0, differ = 0, failed = 0;
-  std::vector<std::string> examples;  // "FEN: ours X, Syzygy Y"
-};
-SyzygyComparison CompareWithSyzygy(const engine::Table& table, int threads);
+OracleComparison CompareWithSyzygy(const engine::Table& table, int threads);
 
 }  // namespace qtb
