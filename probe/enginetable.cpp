@@ -50,7 +50,7 @@ EngineTable::EngineTable(const std::string& path, const engine::Material& materi
   const std::string name = material.Name();
   if (std::string(header_.material, strnlen(header_.material, sizeof header_.material)) != name ||
       header_.men != static_cast<std::uint32_t>(material.Men()) || header_.numbering != engine::kNumbering ||
-      header_.blockCells != engine::kBlockCells || header_.positions != engine::IndexCount(material.Men()) ||
+      header_.blockCells != engine::kBlockCells || header_.positions != engine::Numbering(material).count ||
       header_.blocks != (header_.positions + engine::kBlockCells - 1) / engine::kBlockCells)
     fail("holds another material or numbering, not " + name);
   const std::uint64_t indexEnd = engine::BlockIndexEnd(header_);
@@ -107,19 +107,20 @@ bool EngineTable::Read(int side, std::uint64_t index, engine::Value& out) const 
 
 bool EngineKeyOf(const Position& position, EngineKey& key) noexcept {
   if (position.count > engine::kMaxMen) return false;
-  // Pieces by colour and kind, Q R B N.
-  static constexpr Piece kKinds[] = {Piece::Queen, Piece::Rook, Piece::Bishop, Piece::Knight};
-  int count[2][4] = {}, pieces[2] = {};
+  // Men by colour and kind, Q R B N P.
+  static constexpr Piece kKinds[] = {Piece::Queen, Piece::Rook, Piece::Bishop, Piece::Knight, Piece::Pawn};
+  int count[2][5] = {}, pieces[2] = {};
+  bool pawns = false;
   for (const Man& m : position) {
-    if (m.piece == Piece::Pawn) return false;
-    for (int k = 0; k < 4; ++k)
+    pawns = pawns || m.piece == Piece::Pawn;
+    for (int k = 0; k < 5; ++k)
       if (m.piece == kKinds[k]) ++count[m.white ? 0 : 1][k], ++pieces[m.white ? 0 : 1];
   }
   // Stored with White the side of more pieces, or of the stronger ones
   // (the engine's Material::Canonical).
   int kinds[2][engine::kMaxMen] = {};  // each side's pieces, strongest first
   for (int side = 0; side < 2; ++side)
-    for (int k = 0, n = 0; k < 4; ++k)
+    for (int k = 0, n = 0; k < 5; ++k)
       for (int c = 0; c < count[side][k]; ++c) kinds[side][n++] = k;
   bool whiteFirst = pieces[0] > pieces[1];
   if (pieces[0] == pieces[1])
@@ -129,17 +130,20 @@ bool EngineKeyOf(const Position& position, EngineKey& key) noexcept {
   for (int storedSide = 0; storedSide < 2; ++storedSide) {
     const bool white = (storedSide == 0) != key.swapped;
     key.name[n++] = 'K';
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 5; ++k)
       for (int c = 0; c < count[white ? 0 : 1][k]; ++c) key.name[n++] = static_cast<char>(kKinds[k]);
   }
   key.name[n] = '\0';
-  // Squares: the stored White king, Black king, then pieces.
+  // Squares: the stored White king, Black king, then the other men; with
+  // pawns, swapped colours turn the board upside down.
+  const int flip = key.swapped && pawns ? 56 : 0;
   for (int storedSide = 0; storedSide < 2; ++storedSide) {
     const bool white = (storedSide == 0) != key.swapped;
     for (const Man& m : position)
-      if (m.piece == Piece::King && m.white == white) key.squares[men++] = m.square;
+      if (m.piece == Piece::King && m.white == white) key.squares[men++] = m.square ^ flip;
   }
   key.like = 0;
+  key.pawns = 0;
   for (int storedSide = 0; storedSide < 2; ++storedSide) {
     const bool white = (storedSide == 0) != key.swapped;
     for (Piece kind : kKinds) {
@@ -148,7 +152,8 @@ bool EngineKeyOf(const Position& position, EngineKey& key) noexcept {
         if (m.piece == kind && m.white == white && men < engine::kMaxMen) {
           if (!first) key.like |= 1u << (men - 1);  // alike the man before
           first = false;
-          key.squares[men++] = m.square;
+          if (kind == Piece::Pawn) key.pawns |= 1u << men;
+          key.squares[men++] = m.square ^ flip;
         }
     }
   }

@@ -1,5 +1,5 @@
-// A table of the engine's (NAME.qtb: any material without pawns of up to
-// five men, both sides to move), read a block at a time: opening reads the
+// A table of the engine's (NAME.qtb: any material of up to five men, both
+// sides to move), read a block at a time: opening reads the
 // header and the block index; a probe reads and decodes the one block that
 // holds its position, and keeps the last few decoded.
 #pragma once
@@ -55,21 +55,23 @@ class EngineTable {
   mutable std::uint64_t clock_ = 0;
 };
 
-// A position as the engine's tables hold it: the material without pawns in
-// the colouring its table is stored in ("KRRKQ" for Kq + Krr), the squares
-// in that material's order (both kings, then the stored White's pieces,
-// then Black's, each in Q R B N order) and whether the colours (and the
-// side to move) are exchanged.
+// A position as the engine's tables hold it: the material in the colouring
+// its table is stored in ("KRRKQ" for Kq + Krr), the squares in that
+// material's order (both kings, then the stored White's men, then Black's,
+// each in Q R B N P order; with pawns and the colours exchanged, the board
+// upside down) and whether the colours (and the side to move) are
+// exchanged.
 struct EngineKey {
   char name[8] = {};
   int men = 0;
   int squares[engine::kMaxMen] = {};
   bool swapped = false;
-  std::uint32_t like = 0;  // engine::LikeMen of the material
+  std::uint32_t like = 0;   // engine::LikeMen of the material
+  std::uint32_t pawns = 0;  // bit i: man i is a pawn
   int Side(bool whiteToMove) const { return whiteToMove != swapped ? 0 : 1; }
-  std::uint64_t Number() const { return engine::IndexOf(squares, men, like); }
+  std::uint64_t Number() const { return engine::Numbering(men, like, pawns).Index(squares); }
 };
-// False for a position with pawns or of more men than the engine builds.
+// False for a position of more men than the engine builds.
 // Allocates nothing.
 bool EngineKeyOf(const Position& position, EngineKey& key) noexcept;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <mutex>
@@ -163,21 +164,65 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
   const auto table = engine::ReadTable(path, *material, error);
   if (!table) throw ProbeError(error);
   const int men = material->Men();
-  // The engine's tables a capture leads to, read whole where the folder has
-  // them (a probe through the folder would decode a block per capture).
+  const engine::Numbering numbering(*material);
+  // The engine's tables a capture or a promotion leads to, read whole where
+  // the folder has them (a probe through the folder would decode a block
+  // per move).
   std::map<std::string, engine::Table, std::less<>> after;
-  for (int i = 2; i < men; ++i) {
-    const engine::Material rest = material->Without(i);
-    const engine::Material stored = rest.Canonical() ? rest : rest.Swapped();
+  auto keep = [&](const engine::Material& to) {
+    const engine::Material stored = to.Canonical() ? to : to.Swapped();
     const std::string file = (std::filesystem::path(path).parent_path() / engine::FileName(stored)).string();
-    if (after.count(stored.Name()) || !std::filesystem::exists(file)) continue;
+    if (after.count(stored.Name()) || !std::filesystem::exists(file)) return;
     auto read = engine::ReadTable(file, stored, error);
     if (!read) throw ProbeError(error);
     after.emplace(stored.Name(), std::move(*read));
+  };
+  auto promotions = [&](const engine::Material& from) {
+    for (int i = 2; i < from.Men(); ++i)
+      if (from.kinds[i] == engine::Kind::Pawn)
+        for (engine::Kind k : engine::kPromotions) keep(from.Promoted(i, k));
+  };
+  promotions(*material);
+  for (int i = 2; i < men; ++i) {
+    keep(material->Without(i));
+    promotions(material->Without(i));
   }
+  // The value of a position for its side to move, from this table, one
+  // read whole, or the folder; false (with the reason told) when no table
+  // decides it.
+  auto valueOf = [&](const Position& q, engine::Value& v, const std::function<void(const std::string&)>& why) {
+    EngineKey key;
+    if (EngineKeyOf(q, key)) {
+      if (key.name == material->Name()) {
+        v = table->cells[key.Side(q.whiteToMove)][key.Number()];
+        return true;
+      }
+      if (const auto read = after.find(std::string_view(key.name)); read != after.end()) {
+        v = read->second.cells[key.Side(q.whiteToMove)][key.Number()];
+        return true;
+      }
+    }
+    Answer a = Solve(folder, q);
+    if (a.status == Status::MissingTable) {
+      LoadTablesFor(folder, q, false);
+      a = Solve(folder, q);
+    }
+    if (ValueOfAnswer(a, v)) return true;
+    why(DescribeAnswer(a, q.whiteToMove));
+    return false;
+  };
+  // What a move is worth to the side that makes it, from the value after it.
+  auto moverValue = [](engine::Value after) -> engine::Value {
+    if (engine::IsLoss(after)) return static_cast<engine::Value>(after - engine::kLost + 1);
+    if (engine::IsWin(after)) return static_cast<engine::Value>(engine::kLost + after);
+    return engine::kDraw;
+  };
+  auto rank = [](engine::Value v) {
+    return engine::IsWin(v) ? 1000 - v : engine::IsLoss(v) ? -1000 + (v - engine::kLost) : 0;
+  };
   ModelReport total;
   std::mutex mutex;
-  engine::ParallelFor(engine::IndexCount(men), std::max(1, threads), [&](int, std::uint64_t begin, std::uint64_t end) {
+  engine::ParallelFor(numbering.count, std::max(1, threads), [&](int, std::uint64_t begin, std::uint64_t end) {
     ModelReport local;
     auto wrong = [&](const std::string& text) {
       ++local.wrong;
@@ -186,8 +231,8 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
     try {
       for (std::uint64_t index = begin; index < end; ++index) {
         int sq[engine::kMaxMen];
-        engine::SquaresOf(index, men, sq);
-        const bool own = engine::IndexOf(sq, men, engine::LikeMen(*material)) == index;
+        numbering.Squares(index, sq);
+        const bool own = numbering.Index(sq) == index;
         Position p;
         bool placed = true;
         for (int i = 0; i < men; ++i)
@@ -206,24 +251,27 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
             for (int m = 0; m < moves.count && known; ++m) {
               const Position q = Play(p, moves.moves[m]);
               engine::Value v = engine::kIllegal;
-              EngineKey key;
-              const bool keyed = EngineKeyOf(q, key);
-              const auto read = keyed && q.count < men ? after.find(std::string_view(key.name)) : after.end();
-              if (q.count == men) {
-                v = table->cells[key.Side(q.whiteToMove)][key.Number()];
-              } else if (read != after.end()) {
-                v = read->second.cells[key.Side(q.whiteToMove)][key.Number()];
-              } else {
-                Answer a = Solve(folder, q);
-                if (a.status == Status::MissingTable) {
-                  LoadTablesFor(folder, q, false);
-                  a = Solve(folder, q);
+              auto unknown = [&](const std::string& why) {
+                known = false;
+                wrong(ToFen(p) + ": the move " + Uci(moves.moves[m]) + " leads where no table decides (" + why + ")");
+              };
+              if (!valueOf(q, v, unknown)) continue;
+              // After a double step the other side may take en passant:
+              // the position is worth the better for it of the table's
+              // value (no right) and each capture.
+              if (const int ep = EnPassantSquareAfter(p, moves.moves[m]); ep >= 0 && v != engine::kIllegal) {
+                Move captures[2];
+                const int n = EnPassantCaptures(q, ep, captures);
+                for (int c = 0; c < n && known; ++c) {
+                  engine::Value taken = engine::kIllegal;
+                  if (!valueOf(PlayEnPassant(q, captures[c]), taken, unknown)) break;
+                  if (taken == engine::kIllegal) {
+                    v = engine::kIllegal;
+                    break;
+                  }
+                  if (rank(moverValue(taken)) > rank(v)) v = moverValue(taken);
                 }
-                if (!ValueOfAnswer(a, v)) {
-                  known = false;
-                  wrong(ToFen(p) + ": the capture " + Uci(moves.moves[m]) + " leads where no table decides (" +
-                        DescribeAnswer(a, q.whiteToMove) + ")");
-                }
+                if (!known) continue;
               }
               if (v == engine::kIllegal) {
                 if (known) wrong(ToFen(p) + ": the move " + Uci(moves.moves[m]) + " leads to an illegal cell");

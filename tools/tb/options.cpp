@@ -82,8 +82,10 @@ bool SelectMaterials(const Options& o, const TableFolder& folder, std::vector<st
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const auto m = engine::Material::Parse(upper, error);
     const std::string stored = m ? (m->Canonical() ? *m : m->Swapped()).Name() : "";
-    if (m && std::filesystem::exists(EngineFile(o, stored)))
-      materials.push_back(stored);
+    if (m && std::filesystem::exists(EngineFile(o, stored))) {
+      // KPKN and KNKP are one table.
+      if (std::find(materials.begin(), materials.end(), stored) == materials.end()) materials.push_back(stored);
+    }
     else
       fourMen.args.push_back(asked);
   }
