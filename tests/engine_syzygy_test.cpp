@@ -1,6 +1,7 @@
 // The engine's table of a five-men material (QUORVANE_MATERIAL) against the
 // peer's Syzygy WDL tables (QUORVANE_SYZYGY5_DIR, made by
-// ../shared/peer/syzygy.sh), probed with libfathom: every stored position,
+// ../shared/peer/syzygy.sh), probed with libfathom: every stored position
+// (or every QUORVANE_STRIDE-th number),
 // both sides to move and both colourings (the swapped one read through the
 // same table), the same win, draw or loss. Syzygy's cursed wins and blessed
 // losses are wins and losses: we know no 50-move rule.
@@ -49,7 +50,11 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
   const Numbering numbering(stored);
   const std::uint64_t count = numbering.count;
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  const qtb::OracleComparison c = qtb::CompareWithSyzygy(t, static_cast<int>(threads));
+  // QUORVANE_STRIDE: every n-th number only (a fixed sample of a large
+  // material).
+  const char* strideText = std::getenv("QUORVANE_STRIDE");
+  const std::uint64_t stride = strideText ? std::max(1ull, std::strtoull(strideText, nullptr, 10)) : 1;
+  const qtb::OracleComparison c = qtb::CompareWithSyzygy(t, static_cast<int>(threads), stride);
   for (const auto& e : c.examples) ADD_FAILURE() << e;
   std::printf("%s: %llu positions compared, %llu differ, %llu not probed\n", stored.Name().c_str(),
               static_cast<unsigned long long>(c.compared), static_cast<unsigned long long>(c.differ),

@@ -10,14 +10,14 @@ namespace qtb {
 
 OracleComparison CompareWithOracle(const engine::Table& t, int threads, const std::string& name,
                                    const std::function<int(engine::Value)>& ours, const Oracle& theirs,
-                                   std::uint64_t warm) {
+                                   std::uint64_t warm, std::uint64_t stride) {
   const engine::Material& m = t.material;
   const engine::Numbering numbering(m);
   OracleComparison total;
   std::mutex lock;
   auto compare = [&](int, std::uint64_t first, std::uint64_t last) {
     OracleComparison mine;
-    for (std::uint64_t index = first; index < last; ++index) {
+    for (std::uint64_t index = (first + stride - 1) / stride * stride; index < last; index += stride) {
       int sq[engine::kMaxMen];
       numbering.Squares(index, sq);
       for (int side = 0; side < 2; ++side) {

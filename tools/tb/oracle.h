@@ -23,11 +23,12 @@ struct OracleComparison {
 inline constexpr int kNotProbed = -1000;
 using Oracle = std::function<int(const int* squares, bool whiteToMove, bool swapColours)>;
 
-// Compares ours(value) with the oracle on every position. The first
-// `warm` numbers run on one thread (an oracle that opens its files when
-// first probed is not always safe to open from several at once).
+// Compares ours(value) with the oracle on every position, or on every
+// `stride`-th number. The first `warm` numbers run on one thread (an
+// oracle that opens its files when first probed is not always safe to open
+// from several at once).
 OracleComparison CompareWithOracle(const engine::Table& table, int threads, const std::string& name,
                                    const std::function<int(engine::Value)>& ours, const Oracle& theirs,
-                                   std::uint64_t warm);
+                                   std::uint64_t warm, std::uint64_t stride = 1);
 
 }  // namespace qtb

@@ -62,7 +62,7 @@ int SyzygyWdl(const engine::Material& m, const int* sq, bool whiteToMove, bool s
   return r >= TB_CURSED_WIN ? 1 : r <= TB_BLESSED_LOSS ? -1 : 0;
 }
 
-OracleComparison CompareWithSyzygy(const engine::Table& t, int threads) {
+OracleComparison CompareWithSyzygy(const engine::Table& t, int threads, std::uint64_t stride) {
   // Fathom maps a table when it is first probed, which is not safe from
   // several threads at once: the first numbers are compared on one thread,
   // so that the material's tables and those its captures lead to are open.
@@ -72,7 +72,7 @@ OracleComparison CompareWithSyzygy(const engine::Table& t, int threads) {
         const int r = SyzygyWdl(t.material, sq, whiteToMove, swap);
         return r == 2 ? kNotProbed : r;
       },
-      engine::Numbering(t.material).count / 64);
+      engine::Numbering(t.material).count / 64, std::max<std::uint64_t>(1, stride));
 }
 
 }  // namespace qtb

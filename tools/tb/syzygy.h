@@ -23,6 +23,7 @@ int SyzygyLargest();
 // swapped (and the board mirrored) when `swapColours`.
 int SyzygyWdl(const engine::Material& material, const int* squares, bool whiteToMove, bool swapColours);
 
-OracleComparison CompareWithSyzygy(const engine::Table& table, int threads);
+// Every position, or every `stride`-th number.
+OracleComparison CompareWithSyzygy(const engine::Table& table, int threads, std::uint64_t stride = 1);
 
 }  // namespace qtb
