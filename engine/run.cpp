@@ -132,10 +132,16 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
   std::function<void(const Material&)> plan = [&](const Material& asked) {
     const Material m = asked.Canonical() ? asked : asked.Swapped();
     if (!planned.insert(m.Name()).second || std::filesystem::exists(FileName(m))) return;
-    for (int i = 2; i < m.Men(); ++i) plan(m.Without(i));
-    for (int i = 2; i < m.Men(); ++i)
-      if (m.kinds[i] == Kind::Pawn)
-        for (Kind k : kPromotions) plan(m.Promoted(i, k));
+    auto promotions = [&](const Material& from) {
+      for (int i = 2; i < from.Men(); ++i)
+        if (from.kinds[i] == Kind::Pawn)
+          for (Kind k : kPromotions) plan(from.Promoted(i, k));
+    };
+    for (int i = 2; i < m.Men(); ++i) {
+      plan(m.Without(i));
+      promotions(m.Without(i));  // a capture that promotes
+    }
+    promotions(m);
     ++toBuild;
     left[m.Men()] += static_cast<double>(Numbering(m).count);
   };

@@ -165,8 +165,10 @@ struct Strikes {
 // number of legal quiet moves. A man that does not shield its king moves
 // anywhere it reaches; the king steps where no enemy man strikes (with the
 // king not in check, no ray through its square is cut by it).
-template <class Capture>
-int CountMovesOutOfCheck(Placement& p, const Strikes& s, bool white, Capture&& capture) {
+// A pawn that reaches the last rank calls promote(i, taken) instead, the
+// move made likewise, once for its four promotions.
+template <class Capture, class Promote>
+int CountMovesOutOfCheck(Placement& p, const Strikes& s, bool white, Capture&& capture, Promote&& promote) {
   const Bitboard occupied = s.occupied, own = p.Side(white), enemy = occupied & ~own;
   const int king = white ? 0 : 1, enemyKing = white ? 1 : 0;
   const Bitboard enemyKingBit = Bit(p.sq[enemyKing]);
@@ -197,6 +199,31 @@ int CountMovesOutOfCheck(Placement& p, const Strikes& s, bool white, Capture&& c
       p.sq[i] = -1;
       shields = p.InCheck(white);
       p.sq[i] = from;
+    }
+    if (p.material->kinds[i] == Kind::Pawn) {
+      // Its strikes are its captures; it pushes straight on.
+      auto play = [&](int to) {
+        const int taken = (enemy & Bit(to)) ? p.ManOn(to) : -1;
+        p.sq[i] = to;
+        if (taken >= 0) p.sq[taken] = -1;
+        if (!shields || !p.InCheck(white)) {
+          if (LastRank(to)) promote(i, taken);
+          else if (taken >= 0) capture(taken);
+          else ++quiet;
+        }
+        p.sq[i] = from;
+        if (taken >= 0) p.sq[taken] = to;
+      };
+      for (Bitboard t = targets & enemy; t; t &= t - 1) play(__builtin_ctzll(t));
+      const int step = white ? 8 : -8, one = from + step;
+      if (occupied & Bit(one)) continue;
+      if (!shields && !LastRank(one)) ++quiet;
+      else play(one);
+      if ((white ? from < 16 : from >= 48) && !(occupied & Bit(one + step))) {
+        if (!shields) ++quiet;
+        else play(one + step);
+      }
+      continue;
     }
     if (!shields) {
       quiet += __builtin_popcountll(targets & ~occupied);
@@ -440,11 +467,20 @@ const Table& Builder::Build(const Material& asked) {
   table->material = material;
   const bool solve = !load || !load(material, *table);
   if (solve) {
+    // Captures, promotions and captures that promote (a table read from a
+    // file brings none of what it leads to).
+    auto buildPromotions = [&](const Material& from) {
+      for (int i = 2; i < from.Men(); ++i)
+        if (from.kinds[i] == Kind::Pawn)
+          for (Kind k : kPromotions) Build(from.Promoted(i, k));
+    };
     auto buildExits = [&] {
-      for (int i = 2; i < material.Men(); ++i) Build(material.Without(i));
-      for (int i = 2; i < material.Men(); ++i)
-        if (material.kinds[i] == Kind::Pawn)
-          for (Kind k : kPromotions) Build(material.Promoted(i, k));
+      for (int i = 2; i < material.Men(); ++i) {
+        const Material rest = material.Without(i);
+        Build(rest);
+        buildPromotions(rest);
+      }
+      buildPromotions(material);
     };
     buildExits();
     if (releaseLarge) {
@@ -743,8 +779,11 @@ void Builder::Solve(Table& table) {
         };
         auto capture = [&](int taken) { exit(afterCapture(p, taken, !white)); };
         const bool inCheck = strikes.inCheck[side];
-        if (!pawns && !inCheck && !repeats) {
-          const int quiet = CountMovesOutOfCheck(p, strikes, white, capture);
+        auto promote = [&](int i, int taken) {
+          for (Kind k : kPromotions) exit(afterExit(p, exitOf(taken, i, k), !white));
+        };
+        if (!inCheck && !repeats) {
+          const int quiet = CountMovesOutOfCheck(p, strikes, white, capture, promote);
           moves += quiet;
           anyMove = anyMove || quiet > 0;
         } else {

@@ -20,6 +20,11 @@ expect men-4 0 '^36 materials built' bash -c "cd all && '$qv' --threads 2 --men 
 mkdir one; cp all/KPK.qtb all/KQK.qtb all/KRK.qtb all/KBK.qtb all/KNK.qtb all/KK.qtb one/
 expect kpkp-one-thread 0 'KPKP: ' bash -c "cd one && '$qv' --threads 1 KPKP"
 expect same-bytes-any-threads 0 '^same$' bash -c "cmp one/KPKP.qtb all/KPKP.qtb && echo same"
+# Every table but KNKP's read from files: its captures that promote (the
+# pawn taking the knight on the first rank: KQK) find theirs all the same.
+mkdir again; cp all/*.qtb again/; rm again/KNKP.qtb
+expect rebuilt-among-files 0 '^1 materials built' bash -c "cd again && '$qv' --threads 2 KPKN"
+expect rebuilt-same-bytes 0 '^same$' bash -c "cmp again/KNKP.qtb all/KNKP.qtb && echo same"
 
 # 8/8/8/8/1p6/8/P6k/K7 b: a draw, as a2-a4 is met by bxa3.
 expect probe-en-passant-draw 0 'KPKP, Black to move: Draw' "$tb" probe --tables all "8/8/8/8/1p6/8/P6k/K7 b"
