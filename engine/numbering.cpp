@@ -136,10 +136,16 @@ void Numbering::Squares(std::uint64_t index, int* squares) const {
     return;
   }
   for (int i = men - 1; i >= 1; --i) {
-    const std::uint64_t radix = Pawn(i) ? 48 : 64;
-    const int digit = static_cast<int>(index % radix);
-    index /= radix;
-    squares[i] = Pawn(i) ? digit + 8 : digit;
+    // Division by constants (a multiplication), not by a radix held in a
+    // variable.
+    if (Pawn(i)) {
+      const std::uint64_t rest = index / 48;
+      squares[i] = static_cast<int>(index - rest * 48) + 8;
+      index = rest;
+    } else {
+      squares[i] = static_cast<int>(index & 63);
+      index >>= 6;
+    }
   }
   const int slot = static_cast<int>(index);
   squares[0] = (slot >> 2) * 8 + (slot & 3);

@@ -99,8 +99,9 @@ inline bool LastRank(int sq) { return sq < 8 || sq >= 56; }
 // becoming `promotion` (Q R B N, once each; Kind::King for no promotion),
 // with the move made on the placement (the taken man on square -1); it is
 // taken back after each. Stops when move returns false. No en passant: a
-// position of a table has no right to it.
-template <class Move>
+// position of a table has no right to it. `exitsOnly`: the captures and
+// promotions alone.
+template <bool exitsOnly = false, class Move>
 void ForEachMove(Placement& p, bool white, Move&& move) {
   const Bitboard own = p.Side(white), enemyKing = Bit(p.sq[white ? 1 : 0]);
   const Bitboard occupied = p.Occupied();
@@ -131,12 +132,14 @@ void ForEachMove(Placement& p, bool white, Move&& move) {
         if (!play(i, from, __builtin_ctzll(to))) return;
       const int one = from + step;
       if (occupied & Bit(one)) continue;
+      if (exitsOnly && !LastRank(one)) continue;
       if (!play(i, from, one)) return;
       const bool start = white ? from < 16 : from >= 48;
       if (start && !(occupied & Bit(one + step)) && !play(i, from, one + step)) return;
       continue;
     }
-    for (Bitboard to = AttacksOf(p.material->kinds[i], from, occupied) & ~own & ~enemyKing; to; to &= to - 1)
+    const Bitboard reach = AttacksOf(p.material->kinds[i], from, occupied) & ~own & ~enemyKing;
+    for (Bitboard to = exitsOnly ? reach & occupied : reach; to; to &= to - 1)
       if (!play(i, from, __builtin_ctzll(to))) return;
   }
 }
@@ -649,8 +652,8 @@ void Builder::Solve(Table& table) {
       ForEachCapture(p, white, [&](int taken) { exit(afterCapture(p, taken, !white)); });
       return;
     }
-    ForEachMove(p, white, [&](int i, int, int taken, Kind promotion) {
-      if (taken >= 0 || promotion != Kind::King) exit(afterExit(p, exitOf(taken, i, promotion), !white));
+    ForEachMove<true>(p, white, [&](int i, int, int taken, Kind promotion) {
+      exit(afterExit(p, exitOf(taken, i, promotion), !white));
       return true;
     });
   };
