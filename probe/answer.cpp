@@ -372,7 +372,9 @@ Answer Solve(const TableFolder& folder, const Position& p, int epSquare) noexcep
   RootMove moves[kMaxMoves + 2];
   const int n = SolveRootMoves(folder, p, epSquare, moves, kMaxMoves + 2);
   Answer best = Before(moves[0].after);
-  if (best.wdl != 1 || best.status != Status::Ok)
+  // A move no table answers may be better, unless the best is a mate at
+  // once.
+  if (best.wdl != 1 || best.mateMoves != 1 || best.status != Status::Ok)
     for (int i = 0; i < n; ++i)
       if (moves[i].after.status != Status::Ok) {
         best.status = Status::MissingTable;
@@ -481,7 +483,12 @@ void LoadTablesFor(TableFolder& folder, const Position& position, bool successor
         if (folder.HasFile(*e, q.whiteToMove)) folder.Table(*e, q.whiteToMove);
   };
   load(position);
-  if (!successors || !IsLegalPosition(position)) return;
+  if (!IsLegalPosition(position)) return;
+  // The position is worth its captures en passant too.
+  Move taking[2];
+  const int canTake = EnPassantCaptures(position, epSquare, taking);
+  for (int i = 0; i < canTake; ++i) load(PlayEnPassant(position, taking[i]));
+  if (!successors) return;
   MoveList moves;
   LegalMoves(position, moves);
   for (int i = 0; i < moves.count; ++i) {
@@ -493,9 +500,6 @@ void LoadTablesFor(TableFolder& folder, const Position& position, bool successor
     else
       load(after);
   }
-  Move captures[2];
-  const int n = EnPassantCaptures(position, epSquare, captures);
-  for (int i = 0; i < n; ++i) load(PlayEnPassant(position, captures[i]));
 }
 
 Answer LoadAndSolve(TableFolder& folder, const Position& position, int epSquare) {
@@ -526,6 +530,7 @@ BestLineResult LoadAndBestLine(TableFolder& folder, const Position& position, in
 }
 
 std::string MissingOwnTable(const TableFolder& folder, const Position& position) {
+  if (EngineKey key; EngineKeyOf(position, key) && folder.Engine(key.name)) return "";  // its own is open
   const EndingInfo* e = FindEnding(position);
   if (!e || folder.HasFile(*e, position.whiteToMove)) return "";
   return folder.FileName(*e, position.whiteToMove);

@@ -29,6 +29,14 @@ expect rebuilt-same-bytes 0 '^same$' bash -c "cmp again/KNKP.qtb all/KNKP.qtb &&
 # 8/8/8/8/1p6/8/P6k/K7 b: a draw, as a2-a4 is met by bxa3.
 expect probe-en-passant-draw 0 'KPKP, Black to move: Draw' "$tb" probe --tables all "8/8/8/8/1p6/8/P6k/K7 b"
 expect probe-swapped 0 'KPKP, White to move: Draw' "$tb" probe --tables all "k7/p6K/8/1P6/8/8/8/8 w"
+# A FEN's en-passant square: the capture is one of the moves (c2-c4 b4xc3).
+expect probe-ep-square-draw 0 'KPKP, Black to move: Draw' "$tb" probe --tables all "8/8/8/8/1pP5/8/7k/K7 b - c3 0 1"
+expect probe-ep-square-none 0 'KPKP, Black to move: White mates in 15' "$tb" probe --tables all "8/8/8/8/1pP5/8/7k/K7 b - - 0 1"
+expect probe-ep-square-mate 0 'KPKP, Black to move: Black mates in 10$' "$tb" probe --tables all "8/8/7k/8/1pP5/7K/8/8 b - c3 0 1"
+expect line-ep-first 0 '^1\.\.\. bxc3 .* 10\. K[a-h1-8]* Q[a-h1-8]*#$' "$tb" line --tables all "8/8/7k/8/1pP5/7K/8/8 b - c3 0 1"
+mkdir nokpk; cp all/KPKP.qtb nokpk/
+expect probe-ep-capture-table-missing 0 "Black's chances unknown: KPK not found" \
+  "$tb" probe --tables nokpk "8/8/7k/8/1pP5/7K/8/8 b - c3 0 1"
 expect line-promotes 0 ' 33\. Q[a-h1-8]*#$' "$tb" line --tables all "2K5/k7/7p/8/8/8/6P1/8 w"
 expect stats 0 'KPKP, White to move: .* longest mate 33' "$tb" stats --tables all --out charts KPKP
 for m in $pawns; do

@@ -81,9 +81,13 @@ int Check(const Options& o) {
   return ok ? 0 : 1;
 }
 
-bool ReadFen(const std::string& text, Position& position) {
+// A FEN with its en-passant square (-1 for none); castling rights, which
+// no table covers, are refused.
+bool ReadFen(const std::string& text, Position& position, int& epSquare) {
   std::string error;
-  auto parsed = ParseFen(text, error);
+  unsigned castling = 0;
+  auto parsed = ParseFenFields(text, error, castling, epSquare);
+  if (parsed && castling != 0) parsed.reset(), error = "castling rights are not covered by the tables";
   if (!parsed) {
     std::fprintf(stderr, "quorvane-tb: \"%s\": %s\n", text.c_str(), error.c_str());
     return false;
@@ -95,9 +99,10 @@ bool ReadFen(const std::string& text, Position& position) {
 // The answer for a position from the tables it needs; throws ProbeError when
 // no table covers the material, or the material's own table is absent and
 // nothing else decides it.
-Answer AnswerFor(TableFolder& folder, const Position& p, bool successors) {
-  LoadTablesFor(folder, p, successors);
-  Answer a = Solve(folder, p);
+Answer AnswerFor(TableFolder& folder, const Position& p, bool successors, int epSquare) {
+  // With an en-passant square the position is solved through its moves.
+  LoadTablesFor(folder, p, successors || epSquare >= 0, epSquare);
+  Answer a = Solve(folder, p, epSquare);
   if (a.status == Status::MissingTable) {
     if (MaterialUncovered(p)) throw ProbeError("no table covers the material " + MaterialName(p));
     const std::string own = MissingOwnTable(folder, p);
@@ -112,12 +117,13 @@ int Probe(const Options& o) {
   bool ok = true;
   for (const std::string& fen : o.args) {
     Position p;
-    if (!ReadFen(fen, p)) {
+    int ep = -1;
+    if (!ReadFen(fen, p, ep)) {
       ok = false;
       continue;
     }
     try {
-      const Answer a = AnswerFor(folder, p, false);
+      const Answer a = AnswerFor(folder, p, false, ep);
       std::printf("%s  %s, %s to move: %s\n", fen.c_str(), MaterialName(p).c_str(), p.whiteToMove ? "White" : "Black",
                   DescribeAnswer(a, p.whiteToMove).c_str());
     } catch (const ProbeError& e) {
@@ -133,15 +139,16 @@ int Probe(const Options& o) {
 int Line(const Options& o) {
   if (o.args.size() != 1) return Usage();
   Position p;
-  if (!ReadFen(o.args[0], p)) return 1;
+  int ep = -1;
+  if (!ReadFen(o.args[0], p, ep)) return 1;
   TableFolder folder(o.tables);
-  const Answer here = AnswerFor(folder, p, true);
+  const Answer here = AnswerFor(folder, p, true, ep);
   std::printf("%s, %s to move: %s\n", MaterialName(p).c_str(), p.whiteToMove ? "White" : "Black",
               DescribeAnswer(here, p.whiteToMove).c_str());
   std::fflush(stdout);
   if (here.status != Status::Ok || here.wdl == 0 || here.checkmate) return 0;
   std::vector<RootMove> line(kMaxLinePlies);
-  const BestLineResult r = LoadAndBestLine(folder, p, -1, line.data(), kMaxLinePlies);
+  const BestLineResult r = LoadAndBestLine(folder, p, ep, line.data(), kMaxLinePlies);
   if (r.status == Status::Corrupt) {
     const Answer& claim = r.brokenAnswer;
     const bool winnerToMove = claim.wdl > 0;
