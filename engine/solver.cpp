@@ -487,25 +487,41 @@ const Table& Builder::Build(const Material& asked) {
     };
     buildExits();
     if (releaseLarge) {
-      // What this material's captures and promotions lead to, and nothing
-      // else of five men, stays.
-      std::vector<std::string> needed;
-      auto need = [&](const Material& to) { needed.push_back((to.Canonical() ? to : to.Swapped()).Name()); };
-      auto promotions = [&](const Material& from) {
-        for (int i = 2; i < from.Men(); ++i)
-          if (from.kinds[i] == Kind::Pawn)
-            for (Kind k : kPromotions) need(from.Promoted(i, k));
+      // Of five-men tables only what this material's captures and
+      // promotions lead to stays, and of each only the side to move after
+      // them (a capture of a Black man, or a White promotion, leaves Black
+      // to move).
+      std::vector<std::pair<std::string, int>> needed;  // stored name, side to move
+      auto need = [&](const Material& to, bool nextWhite) {
+        const bool swapped = !to.Canonical();
+        needed.emplace_back((swapped ? to.Swapped() : to).Name(), nextWhite != swapped ? 0 : 1);
       };
-      promotions(material);
-      for (int i = 2; i < material.Men(); ++i) need(material.Without(i));
-      for (auto at = tables_.begin(); at != tables_.end();)
-        if (at->second->material.Men() == kMaxMen &&
-            std::find(needed.begin(), needed.end(), at->first) == needed.end())
-          at = tables_.erase(at);
-        else
-          ++at;
+      for (int i = 2; i < material.Men(); ++i) {
+        need(material.Without(i), material.white[i]);
+        if (material.kinds[i] == Kind::Pawn)
+          for (Kind k : kPromotions) need(material.Promoted(i, k), !material.white[i]);
+      }
+      auto needs = [&](const std::string& stored, int side) {
+        return std::find(needed.begin(), needed.end(), std::make_pair(stored, side)) != needed.end();
+      };
+      for (auto at = tables_.begin(); at != tables_.end();) {
+        const Table& t = *at->second;
+        const bool large = t.material.Men() == kMaxMen;
+        bool keep = !large;
+        // A half let go before and needed now: the whole table is read again.
+        if (large)
+          for (int side = 0; side < 2; ++side) keep = keep || needs(at->first, side);
+        if (large && keep)
+          for (int side = 0; side < 2; ++side)
+            if (needs(at->first, side) && t.cells[side].empty()) keep = false;
+        at = keep ? std::next(at) : tables_.erase(at);
+      }
       // One built after another may have let an earlier one go: read again.
       buildExits();
+      for (auto& [stored, t] : tables_)
+        if (t->material.Men() == kMaxMen)
+          for (int side = 0; side < 2; ++side)
+            if (!needs(stored, side)) Cells().swap(t->cells[side]);
     }
     if (onStart) onStart(name);
     Solve(*table);
