@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -211,6 +212,8 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
     }
   } catch (const TableFileError& e) {
     failure = e.what();
+  } catch (const std::exception& e) {
+    failure = std::string("Error: ") + e.what();
   }
   const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!failure.empty()) {

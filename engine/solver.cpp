@@ -452,6 +452,19 @@ inline bool AddOnce(std::uint64_t* seen, int& count, std::uint64_t value) {
 
 }  // namespace
 
+bool IsPosition(const Material& m, std::uint64_t index, bool whiteToMove) {
+  PrepareOnce();
+  const Numbering numbering(m);
+  if (index >= numbering.count) return false;
+  Placement p{&m, {}, m.Men(), numbering.like, &numbering};
+  numbering.Squares(index, p.sq);
+  if (!fast::Apart(p.sq[0], p.sq[1])) return false;
+  for (int i = 0; i < p.men; ++i)
+    for (int j = i + 1; j < p.men; ++j)
+      if (p.sq[i] == p.sq[j]) return false;
+  return numbering.Index(p.sq) == index && !p.InCheck(!whiteToMove);
+}
+
 void* AllocateLarge(std::size_t bytes) {
   constexpr std::size_t kHuge = std::size_t{2} << 20;
   if (bytes < kHuge) return std::malloc(bytes ? bytes : 1);
@@ -580,6 +593,8 @@ void Builder::Solve(Table& table) {
   // find it in the cache.
   using Bits = std::vector<std::uint64_t, LargeAllocator<std::uint64_t>>;
   Bits settled[2] = {Bits(count / 64 + 1), Bits(count / 64 + 1)};
+  // The numbers of no position (their cells hold 0, settled).
+  Bits none[2] = {Bits(count / 64 + 1), Bits(count / 64 + 1)};
   auto isSettled = [&](int side, std::uint64_t q) {
     return (Shared(settled[side][q >> 6]).load(std::memory_order_relaxed) >> (q & 63)) & 1;
   };
@@ -752,13 +767,30 @@ void Builder::Solve(Table& table) {
   Later deferred[2] = {Later(kMaxWin + 2), Later(kMaxWin + 2)};  // wins by a double step, by the side that won
   std::mutex deferLock;
 
+  // A loss deeper than a cell holds (found on any thread; the build stops
+  // once the work in flight is done).
+  std::atomic<int> tooDeep{0};
+  auto lossValue = [&](int depth) {
+    if (depth > kMaxLoss) {
+      tooDeep.store(depth, std::memory_order_relaxed);
+      depth = kMaxLoss;
+    }
+    return static_cast<Value>(kLost + depth);
+  };
+  auto stopIfTooDeep = [&] {
+    if (const int depth = tooDeep.load())
+      throw std::runtime_error(m.Name() + ": a position mated in " + std::to_string(depth) +
+                               " moves, deeper than a cell holds (" + std::to_string(kMaxLoss) + ")");
+  };
+
   if (onPhase) onPhase("setup");
   // Setup: illegal placements, mates, stalemates, what captures give, and
   // the moves of each position.
   ParallelFor(count, threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
     int deepest = 0;
     for (std::uint64_t index = begin; index < end; ++index) {
-      if ((index & 63) == 0) settled[0][index >> 6] = settled[1][index >> 6] = 0;
+      if ((index & 63) == 0)
+        settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] = 0;
       Placement p{&m, {}, men, like, &numbering};
       numbering.Squares(index, p.sq);
       // Numbers that stand for no position of their own (a diagonal mirror)
@@ -779,8 +811,9 @@ void Builder::Solve(Table& table) {
         open[side][index] = 0;
         const std::uint64_t bit = std::uint64_t{1} << (index & 63);
         if (!distinct || strikes.inCheck[1 - side]) {
-          cell = kIllegal;
+          cell = kNoPosition;
           settled[side][index >> 6] |= bit;
+          none[side][index >> 6] |= bit;
           continue;
         }
         bool anyMove = false;
@@ -827,7 +860,7 @@ void Builder::Solve(Table& table) {
           cell = static_cast<Value>(captureWin);  // a quiet move may mate sooner
           deepest = std::max(deepest, captureWin);
         } else if (moves == 0) {  // every move a capture into a win
-          cell = static_cast<Value>(kLost + captureLoss);
+          cell = lossValue(captureLoss);
           deepest = std::max(deepest, captureLoss);
           settled[side][index >> 6] |= bit;
         } else {
@@ -858,8 +891,10 @@ void Builder::Solve(Table& table) {
 
   // The passes: wins in k moves from the losses in k - 1, then the losses in
   // k from the wins in k.
+  stopIfTooDeep();
+  std::atomic<int> tooDeepWin{0};
   for (int k = 1;; ++k) {
-    if (k > kMaxWin) throw std::runtime_error(m.Name() + ": a mate deeper than " + std::to_string(kMaxWin) + " moves");
+    const bool beyond = k > kMaxWin;
     if (onPhase) onPhase("pass " + std::to_string(k));
     std::atomic<bool> changed{false};
     for (int side = 0; side < 2; ++side) {  // the side mated in k - 1 moves
@@ -873,6 +908,10 @@ void Builder::Solve(Table& table) {
           if (isSettled(wonSide, q)) return;
           auto c = Shared(won[q]);
           Value now = c.load(std::memory_order_relaxed);
+          if (beyond) {  // a mate in 128 moves: no cell holds it
+            if (now == kDraw) tooDeepWin.store(k, std::memory_order_relaxed);
+            return;
+          }
           if (alone) {
             if (now == kDraw || (IsWin(now) && now > k)) {
               won[q] = static_cast<Value>(k);
@@ -917,14 +956,16 @@ void Builder::Solve(Table& table) {
       for (const std::uint64_t q : deferred[wonSide][static_cast<std::size_t>(k)]) {
         if (isSettled(wonSide, q)) continue;
         const Value now = won[q];
-        if (now == kDraw || (IsWin(now) && now > k)) {
+        if (beyond) {
+          if (now == kDraw) tooDeepWin = k;
+        } else if (now == kDraw || (IsWin(now) && now > k)) {
           won[q] = static_cast<Value>(k);
           settle(wonSide, q);
           changed = true;
         }
       }
     }
-    for (int side = 0; side < 2; ++side) {  // the side that wins in k moves
+    for (int side = 0; side < 2 && !beyond; ++side) {  // the side that wins in k moves
       const bool mover = side == 1;           // the side that moved into the win
       const int moverSide = mover ? 0 : 1;
       Cells& candidates = table.cells[moverSide];
@@ -944,7 +985,7 @@ void Builder::Solve(Table& table) {
           Placement before{&m, {}, men, like, &numbering};
           numbering.Squares(q, before.sq);
           const int depth = std::max(k, longestCaptureLoss(before, mover));
-          Shared(candidates[q]).store(static_cast<Value>(kLost + depth), std::memory_order_relaxed);
+          Shared(candidates[q]).store(lossValue(depth), std::memory_order_relaxed);
           any = true;
           deepest = std::max(deepest, depth);
         };
@@ -986,12 +1027,17 @@ void Builder::Solve(Table& table) {
         Placement before{&m, {}, men, like, &numbering};
         numbering.Squares(q, before.sq);
         const int depth = std::max(k, longestCaptureLoss(before, mover));
-        candidates[q] = static_cast<Value>(kLost + depth);
+        candidates[q] = lossValue(depth);
         if (depth > k) waitFor(depth);
         changed = true;
       }
     }
-    if (!changed && k >= pending) break;
+    stopIfTooDeep();
+    if (const int depth = tooDeepWin.load())
+      throw std::runtime_error(m.Name() + ": a mate in " + std::to_string(depth) + " moves, deeper than a cell holds (" +
+                               std::to_string(kMaxWin) + ")");
+    // Pass 128 only looks for a win a cell could not hold.
+    if ((!changed && k >= pending) || beyond) break;
   }
   for (auto& side : open) Counts().swap(side);
 
@@ -1003,8 +1049,8 @@ void Builder::Solve(Table& table) {
       std::uint64_t positions = 0, wins = 0, losses = 0, draws = 0, longestAt = 0;
       int longest = 0;
       for (std::uint64_t index = begin; index < end; ++index) {
+        if ((none[side][index >> 6] >> (index & 63)) & 1) continue;
         const Value v = table.cells[side][index];
-        if (v == kIllegal) continue;
         ++positions;
         if (IsWin(v)) {
           ++wins;

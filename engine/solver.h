@@ -73,6 +73,12 @@ T* LargeAllocator<T>::allocate(std::size_t n) {
   return static_cast<T*>(p);
 }
 
+// Whether number `index` of the material's numbering stands for a
+// position with that side to move: men on distinct squares, kings apart,
+// the number the placement's own (not a mirror's or another order of men
+// alike), the side not to move not in check.
+bool IsPosition(const Material& material, std::uint64_t index, bool whiteToMove);
+
 class Builder {
  public:
   // Builds the material (in the colouring it is stored in) and first every

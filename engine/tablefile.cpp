@@ -115,7 +115,7 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     error = "\"" + path + "\" is not a Quorvane table";
     return std::nullopt;
   }
-  if (h.version != kFormatVersion) {
+  if (h.version != kFormatVersion && h.version != 1) {
     error = "\"" + path + "\" has format version " + std::to_string(h.version);
     return std::nullopt;
   }
@@ -150,6 +150,11 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     error = "\"" + path + "\" is corrupt: its checksum does not match its cells";
     return std::nullopt;
   }
+  // Version 1 held 255 for a number of no position (it had no loss in 127).
+  if (h.version == 1)
+    for (auto& side : t.cells)
+      for (Value& v : side)
+        if (v == 255) v = kNoPosition;
   return t;
 }
 

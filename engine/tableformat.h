@@ -6,21 +6,25 @@
 namespace engine {
 
 // The value of a position for the side to move, one byte:
-//   0         a draw (while solving: not decided yet)
+//   0         a draw (while solving: not decided yet), or a number that
+//             stands for no position (IsPosition tells)
 //   1..127    the side to move mates in that many of its moves
 //   128 + n   the side to move is mated in n moves of the other side
-//             (128: it is checkmated)
-//   255       the position cannot arise
+//             (128: it is checkmated; 255: mated in 127, as in KPPKP)
 using Value = std::uint8_t;
 inline constexpr Value kDraw = 0;
+inline constexpr Value kNoPosition = 0;
 inline constexpr Value kMaxWin = 127;
 inline constexpr Value kLost = 128;
-inline constexpr Value kIllegal = 255;
+// The deepest loss a cell holds: mated in 127 moves (255).
+inline constexpr int kMaxLoss = 255 - kLost;
 inline constexpr bool IsWin(Value v) { return v >= 1 && v <= kMaxWin; }
-inline constexpr bool IsLoss(Value v) { return v >= kLost && v != kIllegal; }
+inline constexpr bool IsLoss(Value v) { return v >= kLost; }
 
 inline constexpr char kFileMagic[8] = {'Q', 'O', 'R', 'V', 'T', 'B', '\r', '\n'};
-inline constexpr std::uint32_t kFormatVersion = 1;
+// 2: a number of no position holds 0 (1 held 255, which left no room for
+// a loss in 127; its files are read with 255 as no position).
+inline constexpr std::uint32_t kFormatVersion = 2;
 inline constexpr std::uint32_t kBlockCells = 1 << 16;
 // The numbering of the cells (engine/numbering.h): 2 since men alike are
 // numbered on ascending squares (1 numbered every order of them).

@@ -169,14 +169,13 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
   if (EngineKeyOf(p, key)) {
     if (const EngineTable* table = folder.Engine(key.name)) {
       NameMaterial(p, a.ending);
-      engine::Value v = engine::kIllegal;
+      // The position is legal (tested above): its number is its own.
+      engine::Value v = engine::kDraw;
       if (!table->Read(key.Side(p.whiteToMove), key.Number(), v)) {
         a.status = Status::Corrupt;
         return a;
       }
-      if (v == engine::kIllegal) {
-        a.status = Status::Illegal;
-      } else if (engine::IsWin(v)) {
+      if (engine::IsWin(v)) {
         Won(a, p, p.whiteToMove, v);
       } else if (engine::IsLoss(v) && v > engine::kLost) {
         Won(a, p, !p.whiteToMove, v - engine::kLost);

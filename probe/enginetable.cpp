@@ -46,7 +46,7 @@ EngineTable::EngineTable(const std::string& path, const engine::Material& materi
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (!ReadAt(fd_, &header_, sizeof header_, 0)) fail("is too short for a header");
   if (std::memcmp(header_.magic, engine::kFileMagic, sizeof header_.magic) != 0) fail("is not a Quorvane table");
-  if (header_.version != engine::kFormatVersion) fail("has format version " + std::to_string(header_.version));
+  if (header_.version != engine::kFormatVersion && header_.version != 1) fail("has format version " + std::to_string(header_.version));
   const std::string name = material.Name();
   if (std::string(header_.material, strnlen(header_.material, sizeof header_.material)) != name ||
       header_.men != static_cast<std::uint32_t>(material.Men()) || header_.numbering != engine::kNumbering ||
@@ -86,7 +86,7 @@ bool EngineTable::Read(int side, std::uint64_t index, engine::Value& out) const 
   for (Slot& s : slots_) {
     if (s.block == block) {
       s.used = ++clock_;
-      out = s.cells[within];
+      out = Cell(s.cells[within]);
       return true;
     }
     if (s.used < oldest->used) oldest = &s;
@@ -101,7 +101,7 @@ bool EngineTable::Read(int side, std::uint64_t index, engine::Value& out) const 
   if (ZSTD_isError(got) || got != cells) return false;
   oldest->block = block;
   oldest->used = ++clock_;
-  out = oldest->cells[within];
+  out = Cell(oldest->cells[within]);
   return true;
 }
 

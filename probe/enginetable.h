@@ -38,6 +38,10 @@ class EngineTable {
 
  private:
   static constexpr int kSlots = 8;  // decoded blocks kept, 64 KB each
+  // A stored byte as a value: version 1 files held 255 for no position.
+  engine::Value Cell(engine::Value stored) const {
+    return header_.version == 1 && stored == 255 ? engine::kNoPosition : stored;
+  }
   struct Slot {
     std::uint64_t block = ~std::uint64_t{0};
     std::uint64_t used = 0;

@@ -48,7 +48,7 @@ TEST(EngineAgainstTheFourMenTables, EveryPositionBothSides) {
       const engine::Value v = table.cells[side][index];
       bool same;
       if (a.status == qtb::Status::Illegal || a.status == qtb::Status::Invalid)
-        same = v == engine::kIllegal;
+        same = v == engine::kNoPosition;
       else if (a.status != qtb::Status::Ok)
         same = false;
       else if (a.wdl > 0)

@@ -80,7 +80,7 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
       p.Add({static_cast<qtb::Piece>(Letter(stored.kinds[i])), stored.white[i], sq[i]});
     for (int side = 0; side < 2; ++side) {
       p.whiteToMove = side == 0;
-      if (t.cells[side][index] == kIllegal) continue;
+      if (!IsPosition(stored, index, side == 0)) continue;
       const qtb::Answer a = qtb::LoadAndSolve(folder, p);
       ++probed;
       if (a.status != qtb::Status::Ok || a.wdl != qtb::SyzygyWdl(stored, sq, side == 0, false)) {

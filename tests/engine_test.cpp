@@ -173,7 +173,10 @@ TEST(EngineBuild, KnownLongestMatesAndTheFileReadBack) {
   // Kb6 Qb7 against Ka8, Black to move: checkmated.
   const int mate[3] = {41, 56, 49};
   EXPECT_EQ(builder.ValueOf(kqk, mate, false), kLost);
-  EXPECT_EQ(builder.ValueOf(kqk, mate, true), kIllegal);
+  // White to move with Black's king in check: no position.
+  EXPECT_EQ(builder.ValueOf(kqk, mate, true), kNoPosition);
+  EXPECT_FALSE(IsPosition(kqk, Numbering(kqk).Index(mate), true));
+  EXPECT_TRUE(IsPosition(kqk, Numbering(kqk).Index(mate), false));
 }
 
 TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {

@@ -126,7 +126,7 @@ OracleComparison CompareEngineWithGaviota(const engine::Table& t, int threads) {
         if (!tb_probe_hard(white ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, tb_NOSQUARE, tb_NOCASTLE, squares[0],
                            squares[1], pieces[0], pieces[1], &info, &plies))
           return kNotProbed;
-        if (info == tb_FORBID) return static_cast<int>(engine::kIllegal);
+        if (info == tb_FORBID) return -2;  // no position: never ours
         if (info == tb_DRAW) return static_cast<int>(engine::kDraw);
         const bool moverMates = (info == tb_WMATE) == white;
         return static_cast<int>(moverMates ? (plies + 1) / 2 : engine::kLost + plies / 2);

@@ -148,7 +148,6 @@ bool ValueOfAnswer(const Answer& a, engine::Value& v) {
 }
 
 std::string ValueName(engine::Value v) {
-  if (v == engine::kIllegal) return "illegal";
   if (engine::IsWin(v)) return "mate in " + std::to_string(v);
   if (v == engine::kLost) return "mated";
   if (engine::IsLoss(v)) return "mated in " + std::to_string(v - engine::kLost);
@@ -241,7 +240,7 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
           p.whiteToMove = side == 0;
           const engine::Value ours = table->cells[side][index];
           ++local.checked;
-          engine::Value expected = engine::kIllegal;
+          engine::Value expected = engine::kNoPosition;
           bool known = true;
           if (own && placed && IsLegalPosition(p)) {
             MoveList moves;
@@ -250,7 +249,7 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
             bool draw = false;
             for (int m = 0; m < moves.count && known; ++m) {
               const Position q = Play(p, moves.moves[m]);
-              engine::Value v = engine::kIllegal;
+              engine::Value v = engine::kDraw;
               auto unknown = [&](const std::string& why) {
                 known = false;
                 wrong(ToFen(p) + ": the move " + Uci(moves.moves[m]) + " leads where no table decides (" + why + ")");
@@ -259,24 +258,17 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
               // After a double step the other side may take en passant:
               // the position is worth the better for it of the table's
               // value (no right) and each capture.
-              if (const int ep = EnPassantSquareAfter(p, moves.moves[m]); ep >= 0 && v != engine::kIllegal) {
+              if (const int ep = EnPassantSquareAfter(p, moves.moves[m]); ep >= 0) {
                 Move captures[2];
                 const int n = EnPassantCaptures(q, ep, captures);
                 for (int c = 0; c < n && known; ++c) {
-                  engine::Value taken = engine::kIllegal;
+                  engine::Value taken = engine::kDraw;
                   if (!valueOf(PlayEnPassant(q, captures[c]), taken, unknown)) break;
-                  if (taken == engine::kIllegal) {
-                    v = engine::kIllegal;
-                    break;
-                  }
                   if (rank(moverValue(taken)) > rank(v)) v = moverValue(taken);
                 }
                 if (!known) continue;
               }
-              if (v == engine::kIllegal) {
-                if (known) wrong(ToFen(p) + ": the move " + Uci(moves.moves[m]) + " leads to an illegal cell");
-                known = false;
-              } else if (engine::IsLoss(v)) {
+              if (engine::IsLoss(v)) {
                 const int mate = v - engine::kLost + 1;
                 win = win == 0 ? mate : std::min(win, mate);
               } else if (engine::IsWin(v)) {

@@ -21,8 +21,8 @@ OracleComparison CompareWithOracle(const engine::Table& t, int threads, const st
       int sq[engine::kMaxMen];
       numbering.Squares(index, sq);
       for (int side = 0; side < 2; ++side) {
+        if (!engine::IsPosition(m, index, side == 0)) continue;
         const engine::Value v = t.cells[side][index];
-        if (v == engine::kIllegal) continue;
         const int our = ours(v);
         for (bool swap : {false, true}) {
           const int their = theirs(sq, side == 0, swap);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/run.h"
+#include "engine/solver.h"
 #include "engine/tablefile.h"
 #include "prepares/cells.h"
 #include "prepares/text.h"
@@ -126,7 +127,7 @@ EndingStats CollectEngineStats(const std::string& path, const std::string& name)
     const auto& cells = table->cells[side];
     for (std::uint64_t index = 0; index < cells.size(); ++index) {
       const engine::Value v = cells[index];
-      if (v == engine::kIllegal) continue;
+      if (v == engine::kNoPosition && !engine::IsPosition(table->material, index, white)) continue;
       ++st.positions;
       // The depth of the win, and whether White is the winner.
       int depth = -1;
