@@ -483,45 +483,30 @@ const Table& Builder::Build(const Material& asked) {
   table->material = material;
   const bool solve = !load || !load(material, *table);
   if (solve) {
-    // Captures, promotions and captures that promote (a table read from a
-    // file brings none of what it leads to).
-    auto buildPromotions = [&](const Material& from) {
-      for (int i = 2; i < from.Men(); ++i)
-        if (from.kinds[i] == Kind::Pawn)
-          for (Kind k : kPromotions) Build(from.Promoted(i, k));
+    // Of five-men tables only what this material's captures and promotions
+    // lead to stays (with releaseLarge), and of each only the side to move
+    // after them (a capture of a Black man, or a White promotion, leaves
+    // Black to move).
+    std::vector<std::pair<std::string, int>> needed;  // stored name, side to move
+    auto need = [&](const Material& to, bool nextWhite) {
+      const bool swapped = !to.Canonical();
+      needed.emplace_back((swapped ? to.Swapped() : to).Name(), nextWhite != swapped ? 0 : 1);
     };
-    auto buildExits = [&] {
-      for (int i = 2; i < material.Men(); ++i) {
-        const Material rest = material.Without(i);
-        Build(rest);
-        buildPromotions(rest);
-      }
-      buildPromotions(material);
+    for (int i = 2; i < material.Men(); ++i) {
+      need(material.Without(i), material.white[i]);
+      if (material.kinds[i] == Kind::Pawn)
+        for (Kind k : kPromotions) need(material.Promoted(i, k), !material.white[i]);
+    }
+    auto needs = [&](const std::string& stored, int side) {
+      return std::find(needed.begin(), needed.end(), std::make_pair(stored, side)) != needed.end();
     };
-    buildExits();
-    if (releaseLarge) {
-      // Of five-men tables only what this material's captures and
-      // promotions lead to stays, and of each only the side to move after
-      // them (a capture of a Black man, or a White promotion, leaves Black
-      // to move).
-      std::vector<std::pair<std::string, int>> needed;  // stored name, side to move
-      auto need = [&](const Material& to, bool nextWhite) {
-        const bool swapped = !to.Canonical();
-        needed.emplace_back((swapped ? to.Swapped() : to).Name(), nextWhite != swapped ? 0 : 1);
-      };
-      for (int i = 2; i < material.Men(); ++i) {
-        need(material.Without(i), material.white[i]);
-        if (material.kinds[i] == Kind::Pawn)
-          for (Kind k : kPromotions) need(material.Promoted(i, k), !material.white[i]);
-      }
-      auto needs = [&](const std::string& stored, int side) {
-        return std::find(needed.begin(), needed.end(), std::make_pair(stored, side)) != needed.end();
-      };
+    // Lets go the tables not needed, and those of which a needed half was
+    // let go before (they are read again whole).
+    auto letGo = [&] {
       for (auto at = tables_.begin(); at != tables_.end();) {
         const Table& t = *at->second;
         const bool large = t.material.Men() == kMaxMen;
         bool keep = !large;
-        // A half let go before and needed now: the whole table is read again.
         if (large)
           for (int side = 0; side < 2; ++side) keep = keep || needs(at->first, side);
         if (large && keep)
@@ -529,12 +514,41 @@ const Table& Builder::Build(const Material& asked) {
             if (needs(at->first, side) && t.cells[side].empty()) keep = false;
         at = keep ? std::next(at) : tables_.erase(at);
       }
+    };
+    // Lets go the halves not needed of a table just built or read.
+    auto trim = [&](const Material& to) {
+      if (!releaseLarge || to.Men() != kMaxMen) return;
+      const std::string stored = (to.Canonical() ? to : to.Swapped()).Name();
+      const auto at = tables_.find(stored);
+      if (at == tables_.end()) return;
+      for (int side = 0; side < 2; ++side)
+        if (!needs(stored, side)) Cells().swap(at->second->cells[side]);
+    };
+    // Captures, promotions and captures that promote (a table read from a
+    // file brings none of what it leads to).
+    auto buildPromotions = [&](const Material& from) {
+      for (int i = 2; i < from.Men(); ++i)
+        if (from.kinds[i] == Kind::Pawn)
+          for (Kind k : kPromotions) {
+            Build(from.Promoted(i, k));
+            trim(from.Promoted(i, k));
+          }
+    };
+    auto buildExits = [&] {
+      for (int i = 2; i < material.Men(); ++i) {
+        const Material rest = material.Without(i);
+        Build(rest);
+        trim(rest);
+        buildPromotions(rest);
+      }
+      buildPromotions(material);
+    };
+    if (releaseLarge) letGo();  // before anything is read
+    buildExits();
+    if (releaseLarge) {
       // One built after another may have let an earlier one go: read again.
+      letGo();
       buildExits();
-      for (auto& [stored, t] : tables_)
-        if (t->material.Men() == kMaxMen)
-          for (int side = 0; side < 2; ++side)
-            if (!needs(stored, side)) Cells().swap(t->cells[side]);
     }
     if (onStart) onStart(name);
     Solve(*table);
