@@ -20,14 +20,15 @@
 #include <vector>
 
 #include "engine/material.h"
+#include "engine/tablefile.h"
 #include "prepares/files.h"
 #include "probe/answer.h"
 #include "probe/tablebase.h"
 #include "tools/tb/modelcheck.h"
 #include "tools/tb/options.h"
+#include "tools/tb/oracle.h"
 #include "tools/tb/stats.h"
 #ifdef QUORVANE_HAVE_FATHOM
-#include "engine/tablefile.h"
 #include "tools/tb/syzygy.h"
 #endif
 #ifdef QUORVANE_HAVE_GAVIOTA
@@ -249,6 +250,30 @@ int Stats(const Options& o) {
 }
 
 // The engine's files of the folder against the Syzygy tables.
+// Reads a material's NAME.qtb and compares it with another tablebase: one
+// line, and the first differences. False (with the reason told) when the
+// file cannot be read; `ok` turns false on any difference or position the
+// other tablebase does not answer.
+[[maybe_unused]] bool CompareEngineFile(const Options& o, const std::string& name, const engine::Material& m,
+                                        const char* oracle,
+                                        const std::function<OracleComparison(const engine::Table&)>& compare,
+                                        bool& ok) {
+  std::string error;
+  const auto table = engine::ReadTable(EngineFile(o, name), m, error);
+  if (!table) {
+    std::fprintf(stderr, "quorvane-tb: %s\n", error.c_str());
+    return false;
+  }
+  const OracleComparison c = compare(*table);
+  std::printf("%-5s against %s: %llu positions compared (both sides, both colourings), %llu differ, %llu not probed\n",
+              name.c_str(), oracle, static_cast<unsigned long long>(c.compared),
+              static_cast<unsigned long long>(c.differ), static_cast<unsigned long long>(c.failed));
+  for (const auto& x : c.examples) std::printf("      %s\n", x.c_str());
+  std::fflush(stdout);
+  ok = ok && c.differ == 0 && c.failed == 0;
+  return true;
+}
+
 int VerifySyzygy(const Options& o) {
 #ifdef QUORVANE_HAVE_FATHOM
   TableFolder folder(o.tables);
@@ -270,19 +295,9 @@ int VerifySyzygy(const Options& o) {
       ok = false;
       continue;
     }
-    const auto table = engine::ReadTable(EngineFile(o, name), *m, error);
-    if (!table) {
-      std::fprintf(stderr, "quorvane-tb: %s\n", error.c_str());
+    if (!CompareEngineFile(o, name, *m, "Syzygy", [&](const engine::Table& t) { return CompareWithSyzygy(t, o.threads); },
+                           ok))
       return 1;
-    }
-    const OracleComparison c = CompareWithSyzygy(*table, o.threads);
-    std::printf("%-5s against Syzygy: %llu positions compared (both sides, both colourings), %llu differ, %llu "
-                "not probed\n",
-                name.c_str(), static_cast<unsigned long long>(c.compared), static_cast<unsigned long long>(c.differ),
-                static_cast<unsigned long long>(c.failed));
-    for (const auto& x : c.examples) std::printf("      %s\n", x.c_str());
-    std::fflush(stdout);
-    ok = ok && c.differ == 0 && c.failed == 0;
   }
   return ok ? 0 : 1;
 #else
@@ -311,19 +326,9 @@ int Verify(const Options& o) {
       std::printf("%-5s Gaviota's tables here are of up to four men: not compared\n", name.c_str());
       continue;
     }
-    const auto table = engine::ReadTable(EngineFile(o, name), *m, error);
-    if (!table) {
-      std::fprintf(stderr, "quorvane-tb: %s\n", error.c_str());
+    if (!CompareEngineFile(o, name, *m, "Gaviota",
+                           [&](const engine::Table& t) { return CompareEngineWithGaviota(t, o.threads); }, engineOk))
       return 1;
-    }
-    const OracleComparison c = CompareEngineWithGaviota(*table, o.threads);
-    std::printf("%-5s against Gaviota: %llu positions compared (both sides, both colourings), %llu differ, %llu "
-                "not probed\n",
-                name.c_str(), static_cast<unsigned long long>(c.compared), static_cast<unsigned long long>(c.differ),
-                static_cast<unsigned long long>(c.failed));
-    for (const auto& x : c.examples) std::printf("      %s\n", x.c_str());
-    std::fflush(stdout);
-    engineOk = engineOk && c.differ == 0 && c.failed == 0;
   }
   for (const EndingInfo* e : endings) {
     // Gaviota names a material either way round (kqkr, knkp): one file holds both colourings.
