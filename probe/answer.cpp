@@ -103,7 +103,8 @@ enum class Known { No, Yes, Unknown };
 
 // Whether White (of this position as it stands) mates, and in how many of
 // its moves, from the material's own table.
-Known WhiteMates(const TableFolder& folder, const Position& p, int& moves, bool& illegal, char (&name)[8]) {
+Known WhiteMates(const TableFolder& folder, const Position& p, int& moves, bool& illegal, bool& corrupt,
+                 char (&name)[8]) {
   if (OnlyKing(p, true)) return Known::No;
   const EndingInfo* ending = FindEnding(p);
   if (!ending) {
@@ -111,14 +112,18 @@ Known WhiteMates(const TableFolder& folder, const Position& p, int& moves, bool&
     return Known::Unknown;
   }
   CopyName(name, ending->name);
-  const Cell* table = folder.Loaded(*ending, p.whiteToMove);
-  if (!table) return Known::Unknown;
   const auto at = TableOffset(*ending, p);
   if (!at) {
+    if (!folder.HasFile(*ending, p.whiteToMove)) return Known::Unknown;
     illegal = true;
     return Known::No;
   }
-  const Cell cell = table[*at];
+  Cell cell = 0;
+  switch (folder.ReadCell(*ending, p.whiteToMove, *at, cell)) {
+    case CellRead::Ok: break;
+    case CellRead::Absent: return Known::Unknown;
+    case CellRead::Corrupt: corrupt = true; return Known::Unknown;
+  }
   if (cell == CellIllegal) illegal = true;
   if (!IsDepth(cell)) return Known::No;
   moves = cell;
@@ -194,11 +199,15 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
     }
   }
   int whiteMoves = 0, blackMoves = 0;
-  bool illegal = false;
+  bool illegal = false, corrupt = false;
   char whiteTable[8] = {}, blackTable[8] = {};
-  const Known white = WhiteMates(folder, p, whiteMoves, illegal, whiteTable);
+  const Known white = WhiteMates(folder, p, whiteMoves, illegal, corrupt, whiteTable);
   const Position swapped = SwapColours(p);
-  const Known black = WhiteMates(folder, swapped, blackMoves, illegal, blackTable);
+  const Known black = WhiteMates(folder, swapped, blackMoves, illegal, corrupt, blackTable);
+  if (corrupt) {
+    a.status = Status::Corrupt;
+    return a;
+  }
   if (illegal) {
     a.status = Status::Illegal;
     return a;

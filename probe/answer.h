@@ -1,8 +1,10 @@
 // The full answer for a position: win, draw or loss for the side to move
 // and the distance to mate, from the material's own table (White's wins)
-// and its colour-swapped twin (Black's wins). Solve, SolveRootMoves and
-// BestLine neither throw nor allocate: they read only tables already read
-// (TableFolder::Preload or LoadTablesFor).
+// and its colour-swapped twin (Black's wins), or from the engine's one
+// table of the material. Solve, SolveRootMoves and BestLine never throw:
+// they read cells from tables read whole (TableFolder::Preload or
+// LoadTablesFor) or through the folder's block cache, and allocate only to
+// bring a block into it.
 #pragma once
 #include <cstdint>
 #include <string>

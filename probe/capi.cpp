@@ -1,21 +1,40 @@
 // The C interface over the probing core: every call catches what the core
-// may throw, and probes touch only tables read at open.
+// may throw; probes read cells through the folder's block cache.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "probe/answer.h"
+#include "probe/enginetable.h"
 #include "probe/include/quorvane/tb.h"
 
 struct quorvane_tb {
-  explicit quorvane_tb(const std::string& folder) : tables(folder) {}
+  quorvane_tb(const std::string& folder, std::size_t cacheBytes) : tables(folder, cacheBytes) {}
   qtb::TableFolder tables;
-  const char* present[kEndingCount] = {};
-  int presentCount = 0;
+  std::vector<std::string> present;  // the materials covered, for quorvane_ending_name
   int maxMen = 0;
+
+  // The materials the folders cover: four-men endings with both files, then
+  // the engine's tables not among them.
+  void ListPresent() {
+    present.clear();
+    maxMen = 0;
+    auto add = [&](const std::string& name) {
+      for (const std::string& p : present)
+        if (p == name) return;
+      present.push_back(name);
+      maxMen = std::max(maxMen, static_cast<int>(name.size()));
+    };
+    for (const EndingInfo& e : kEndings)
+      if (tables.HasFile(e, true) && tables.HasFile(e, false)) add(e.name);
+    for (const qtb::EngineTable* t : tables.EngineTables()) add(t->Material().Name());
+  }
 };
 
 static_assert(QUORVANE_MAX_MOVES == qtb::kMaxMoves + 2, "room for every move and two en-passant captures");
@@ -27,9 +46,10 @@ void SetError(char* error, std::size_t size, const char* text) {
   std::snprintf(error, size, "%s", text);
 }
 
-// The C interface's positions have at most four men (quorvane_parse_fen
-// fills an array of four).
-constexpr int kCMaxMen = 4;
+static_assert(QUORVANE_MAX_MEN == engine::kMaxMen, "the C interface takes every position the engine builds");
+constexpr int kCMaxMen = QUORVANE_MAX_MEN;
+// quorvane_parse_fen fills an array of four, as in version 1.0.
+constexpr int kFenMen = 4;
 
 // The C arguments as a position; false for anything that is not one.
 bool ToPosition(const quorvane_man* men, int count, int whiteToMove, qtb::Position& p) {
@@ -89,18 +109,23 @@ void ToRootMove(const qtb::RootMove& from, quorvane_root_move& to) {
 extern "C" {
 
 quorvane_tb* quorvane_open(const char* folder, char* error, size_t errorSize) {
+  return quorvane_open_with(folder, nullptr, error, errorSize);
+}
+
+quorvane_tb* quorvane_open_with(const char* folder, const quorvane_options* options, char* error, size_t errorSize) {
   if (!folder) {
     SetError(error, errorSize, "no folder given");
     return nullptr;
   }
+  // Fields past the caller's `size` keep their defaults.
+  std::size_t cacheBytes = QUORVANE_DEFAULT_CACHE_BYTES;
+  if (options && options->size >= offsetof(quorvane_options, cache_bytes) + sizeof options->cache_bytes &&
+      options->cache_bytes != 0)
+    cacheBytes = options->cache_bytes;
   try {
-    auto tb = std::make_unique<quorvane_tb>(folder);
-    tb->tables.Preload();
-    for (const EndingInfo& e : kEndings)
-      if (tb->tables.Loaded(e, true) && tb->tables.Loaded(e, false)) {
-        tb->present[tb->presentCount++] = e.name;
-        tb->maxMen = std::max(tb->maxMen, static_cast<int>(std::strlen(e.name)));
-      }
+    auto tb = std::make_unique<quorvane_tb>(folder, cacheBytes);
+    tb->tables.Scan();
+    tb->ListPresent();
     SetError(error, errorSize, "");
     return tb.release();
   } catch (const std::exception& e) {
@@ -111,14 +136,35 @@ quorvane_tb* quorvane_open(const char* folder, char* error, size_t errorSize) {
   return nullptr;
 }
 
+quorvane_status quorvane_add_folder(quorvane_tb* tb, const char* folder, char* error, size_t errorSize) {
+  if (!tb || !folder) {
+    SetError(error, errorSize, "a null argument");
+    return QUORVANE_INVALID;
+  }
+  try {
+    tb->tables.AddFolder(folder);
+    tb->ListPresent();
+    SetError(error, errorSize, "");
+    return QUORVANE_OK;
+  } catch (const std::exception& e) {
+    SetError(error, errorSize, e.what());
+  } catch (...) {
+    SetError(error, errorSize, "unknown error");
+  }
+  return QUORVANE_IO_ERROR;
+}
+
+const char* quorvane_version(void) { return "1.1.0"; }
+
 void quorvane_close(quorvane_tb* tb) { delete tb; }
 
 int quorvane_max_men(const quorvane_tb* tb) { return tb ? tb->maxMen : 0; }
 
-int quorvane_ending_count(const quorvane_tb* tb) { return tb ? tb->presentCount : 0; }
+int quorvane_ending_count(const quorvane_tb* tb) { return tb ? static_cast<int>(tb->present.size()) : 0; }
 
 const char* quorvane_ending_name(const quorvane_tb* tb, int i) {
-  return tb && i >= 0 && i < tb->presentCount ? tb->present[i] : nullptr;
+  return tb && i >= 0 && i < static_cast<int>(tb->present.size()) ? tb->present[static_cast<std::size_t>(i)].c_str()
+                                                                  : nullptr;
 }
 
 quorvane_status quorvane_probe(const quorvane_tb* tb, const quorvane_man* men, int count, int whiteToMove,
@@ -177,9 +223,9 @@ quorvane_status quorvane_best_line(const quorvane_tb* tb, const quorvane_man* me
   return r.truncated ? QUORVANE_BUFFER_TOO_SMALL : QUORVANE_OK;
 }
 
-quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* count, int* whiteToMove,
-                                   unsigned* castling, int* epSquare, char* error, size_t errorSize) {
-  if (!fen || !men || !count || !whiteToMove || !castling || !epSquare) {
+quorvane_status quorvane_parse_fen_men(const char* fen, quorvane_man* men, int capacity, int* count, int* whiteToMove,
+                                       unsigned* castling, int* epSquare, char* error, size_t errorSize) {
+  if (!fen || !men || !count || !whiteToMove || !castling || !epSquare || capacity < 0) {
     SetError(error, errorSize, "a null argument");
     return QUORVANE_INVALID;
   }
@@ -192,8 +238,12 @@ quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* co
       SetError(error, errorSize, message.c_str());
       return QUORVANE_INVALID;
     }
-    if (p->count > kCMaxMen) {
-      SetError(error, errorSize, "more than four men: no table covers the position");
+    if (p->count > capacity) {
+      static const char* const kWords[] = {"no", "one", "two", "three", "four", "five"};
+      const std::string text = "more than " +
+                               (capacity < 6 ? std::string(kWords[capacity]) : std::to_string(capacity)) +
+                               " men: no table covers the position";
+      SetError(error, errorSize, text.c_str());
       return QUORVANE_INVALID;
     }
     *count = p->count;
@@ -210,6 +260,11 @@ quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* co
   }
 }
 
+quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* count, int* whiteToMove,
+                                   unsigned* castling, int* epSquare, char* error, size_t errorSize) {
+  return quorvane_parse_fen_men(fen, men, kFenMen, count, whiteToMove, castling, epSquare, error, errorSize);
+}
+
 const char* quorvane_status_text(quorvane_status status) {
   switch (status) {
     case QUORVANE_OK: return "ok";
@@ -218,7 +273,8 @@ const char* quorvane_status_text(quorvane_status status) {
     case QUORVANE_UNSUPPORTED: return "castling rights are not covered by the tables";
     case QUORVANE_INVALID: return "invalid arguments";
     case QUORVANE_BUFFER_TOO_SMALL: return "buffer too small";
-    case QUORVANE_CORRUPT_TABLE: return "corrupt table: no move keeps the mate it claims";
+    case QUORVANE_CORRUPT_TABLE: return "corrupt table: no move keeps the mate it claims, or a block cannot be read";
+    case QUORVANE_IO_ERROR: return "a folder or table file cannot be read";
   }
   return "unknown status";
 }

@@ -29,8 +29,8 @@ bool ReadAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
 
 }  // namespace
 
-EngineTable::EngineTable(const std::string& path, const engine::Material& material)
-    : path_(path), material_(material) {
+EngineTable::EngineTable(const std::string& path, const engine::Material& material, BlockCache& cache, std::uint32_t id)
+    : path_(path), material_(material), cache_(cache), id_(id) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) throw ProbeError("cannot open \"" + path + "\": " + std::strerror(errno));
   struct stat info {};
@@ -46,7 +46,8 @@ EngineTable::EngineTable(const std::string& path, const engine::Material& materi
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (!ReadAt(fd_, &header_, sizeof header_, 0)) fail("is too short for a header");
   if (std::memcmp(header_.magic, engine::kFileMagic, sizeof header_.magic) != 0) fail("is not a Quorvane table");
-  if (header_.version != engine::kFormatVersion && header_.version != 1) fail("has format version " + std::to_string(header_.version));
+  if (header_.version != engine::kFormatVersion && header_.version != 1)
+    fail("has format version " + std::to_string(header_.version));
   const std::string name = material.Name();
   if (std::string(header_.material, strnlen(header_.material, sizeof header_.material)) != name ||
       header_.men != static_cast<std::uint32_t>(material.Men()) || header_.numbering != engine::kNumbering ||
@@ -63,45 +64,37 @@ EngineTable::EngineTable(const std::string& path, const engine::Material& materi
     if (offsets_[b] < indexEnd || offsets_[b + 1] < offsets_[b]) fail("has a corrupt block index");
     largest = std::max(largest, offsets_[b + 1] - offsets_[b]);
   }
-  if (offsets_.back() != size) fail("is " + std::to_string(size) + " bytes, its block index " +
-                                    std::to_string(offsets_.back()));
+  if (offsets_.back() != size)
+    fail("is " + std::to_string(size) + " bytes, its block index " + std::to_string(offsets_.back()));
   if (largest > ZSTD_compressBound(engine::kBlockCells)) fail("has a corrupt block index");
-  packed_.resize(largest);
-  for (Slot& s : slots_) s.cells = std::make_unique<engine::Value[]>(engine::kBlockCells);
-  decoder_ = ZSTD_createDCtx();
-  if (!decoder_) fail("cannot be read: out of memory");
 }
 
 EngineTable::~EngineTable() {
-  if (decoder_) ZSTD_freeDCtx(decoder_);
   if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t EngineTable::Fill(const void* self, std::uint64_t block, std::uint8_t* into, std::size_t room,
+                              ZSTD_DCtx* decoder, std::vector<std::uint8_t>& scratch) {
+  const auto& t = *static_cast<const EngineTable*>(self);
+  const std::uint64_t at = t.offsets_[block], size = t.offsets_[block + 1] - at;
+  const std::uint64_t first = (block % t.header_.blocks) * engine::kBlockCells;
+  const std::size_t cells =
+      static_cast<std::size_t>(std::min<std::uint64_t>(engine::kBlockCells, t.header_.positions - first));
+  if (cells > room) return 0;
+  if (scratch.size() < size) scratch.resize(size);
+  if (!ReadAt(t.fd_, scratch.data(), size, at)) return 0;
+  const std::size_t got = ZSTD_decompressDCtx(decoder, into, cells, scratch.data(), size);
+  if (ZSTD_isError(got) || got != cells) return 0;
+  return cells;
 }
 
 bool EngineTable::Read(int side, std::uint64_t index, engine::Value& out) const noexcept {
   if (index >= header_.positions || side < 0 || side > 1) return false;
   const std::uint64_t block = static_cast<std::uint64_t>(side) * header_.blocks + index / engine::kBlockCells;
-  const std::uint64_t within = index % engine::kBlockCells;
-  std::lock_guard lock(lock_);
-  Slot* oldest = &slots_[0];
-  for (Slot& s : slots_) {
-    if (s.block == block) {
-      s.used = ++clock_;
-      out = Cell(s.cells[within]);
-      return true;
-    }
-    if (s.used < oldest->used) oldest = &s;
-  }
-  const std::uint64_t at = offsets_[block], size = offsets_[block + 1] - at;
-  const std::uint64_t first = (block % header_.blocks) * engine::kBlockCells;
-  const std::size_t cells = static_cast<std::size_t>(std::min<std::uint64_t>(engine::kBlockCells,
-                                                                              header_.positions - first));
-  oldest->block = ~std::uint64_t{0};
-  if (!ReadAt(fd_, packed_.data(), size, at)) return false;
-  const std::size_t got = ZSTD_decompressDCtx(decoder_, oldest->cells.get(), cells, packed_.data(), size);
-  if (ZSTD_isError(got) || got != cells) return false;
-  oldest->block = block;
-  oldest->used = ++clock_;
-  out = Cell(oldest->cells[within]);
+  const BlockCache::Filler filler{&EngineTable::Fill, this};
+  engine::Value stored = 0;
+  if (!cache_.Read(id_, block, index % engine::kBlockCells, filler, stored)) return false;
+  out = Cell(stored);
   return true;
 }
 

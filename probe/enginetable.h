@@ -1,19 +1,18 @@
 // A table of the engine's (NAME.qtb: any material of up to five men, both
-// sides to move), read a block at a time: opening reads the
-// header and the block index; a probe reads and decodes the one block that
-// holds its position, and keeps the last few decoded.
+// sides to move), read a block at a time: opening reads the header and the
+// block index; a probe reads and decodes the one block that holds its
+// position, kept in the folder's block cache.
 #pragma once
 #include <zstd.h>
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/material.h"
 #include "engine/numbering.h"
 #include "engine/tableformat.h"
+#include "probe/blockcache.h"
 #include "probe/position.h"
 
 namespace qtb {
@@ -21,8 +20,9 @@ namespace qtb {
 class EngineTable {
  public:
   // Opens `path` and checks its header and block index against the
-  // material. Throws ProbeError naming the file and the fault.
-  EngineTable(const std::string& path, const engine::Material& material);
+  // material; its blocks are kept in `cache` as table `id`. Throws
+  // ProbeError naming the file and the fault.
+  EngineTable(const std::string& path, const engine::Material& material, BlockCache& cache, std::uint32_t id);
   ~EngineTable();
   EngineTable(const EngineTable&) = delete;
   EngineTable& operator=(const EngineTable&) = delete;
@@ -33,30 +33,24 @@ class EngineTable {
 
   // The value of number `index` for the side to move (0 White, 1 Black).
   // False when its block cannot be read or fails zstd's checksum (a file
-  // changed under the reader). Thread-safe; allocates nothing.
+  // changed under the reader, or truncated). Thread-safe; allocates
+  // nothing when the block is in the cache.
   bool Read(int side, std::uint64_t index, engine::Value& out) const noexcept;
 
  private:
-  static constexpr int kSlots = 8;  // decoded blocks kept, 64 KB each
   // A stored byte as a value: version 1 files held 255 for no position.
   engine::Value Cell(engine::Value stored) const {
     return header_.version == 1 && stored == 255 ? engine::kNoPosition : stored;
   }
-  struct Slot {
-    std::uint64_t block = ~std::uint64_t{0};
-    std::uint64_t used = 0;
-    std::unique_ptr<engine::Value[]> cells;
-  };
+  static std::size_t Fill(const void* self, std::uint64_t block, std::uint8_t* into, std::size_t room,
+                          ZSTD_DCtx* decoder, std::vector<std::uint8_t>& scratch);
   std::string path_;
   engine::Material material_;
   engine::FileHeader header_{};
   std::vector<std::uint64_t> offsets_;
   int fd_ = -1;
-  mutable std::mutex lock_;
-  mutable Slot slots_[kSlots];
-  mutable std::vector<std::uint8_t> packed_;  // room for the largest compressed block
-  mutable ZSTD_DCtx* decoder_ = nullptr;
-  mutable std::uint64_t clock_ = 0;
+  BlockCache& cache_;
+  std::uint32_t id_;
 };
 
 // A position as the engine's tables hold it: the material in the colouring

@@ -5,16 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "index/index.h"
-#include "probe/enginetable.h"
 #include "prepares/board.h"
 #include "prepares/files.h"
 #include "prepares/numbering.h"
+#include "probe/enginetable.h"
 
 namespace qtb {
 
@@ -147,7 +148,49 @@ struct TableFolder::TableData {
   std::uint32_t firstBad = 0;    // the offset of the first of them
 };
 
-TableFolder::TableFolder(const std::string& folder) : folder_(folder) {
+// A four-men file read a block at a time by probes.
+struct TableFolder::PlainFile {
+  int fd = -1;
+  std::uint32_t size = 0;
+  ~PlainFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  // A block of the file into the cache; 0 when it cannot be read whole or
+  // holds a byte that is no cell code.
+  static std::size_t Fill(const void* self, std::uint64_t block, std::uint8_t* into, std::size_t room, ZSTD_DCtx*,
+                          std::vector<std::uint8_t>&) {
+    const auto& f = *static_cast<const PlainFile*>(self);
+    const std::uint64_t at = block * kPlainBlock;
+    if (at >= f.size) return 0;
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>({kPlainBlock, f.size - at, std::uint64_t{room}}));
+    std::size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(f.fd, into + got, n - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return 0;
+      got += static_cast<std::size_t>(r);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (!IsTableCode(into[i])) return 0;
+    return n;
+  }
+  static constexpr std::uint64_t kPlainBlock = std::uint64_t{1} << 16;
+};
+
+namespace {
+
+// The table numbers of the cache: the four-men files first, by ending and
+// side, then the engine's tables in the order they are opened.
+constexpr std::uint32_t kFirstEngineId = 2 * kEndingCount;
+
+std::size_t NameHash(std::string_view name) {
+  std::size_t h = 1469598103934665603ull;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+void CheckFolder(const std::string& folder) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) throw ProbeError("table folder \"" + folder + "\" does not exist");
@@ -162,10 +205,41 @@ TableFolder::TableFolder(const std::string& folder) : folder_(folder) {
     throw ProbeError("cannot read the table folder \"" + folder + "\": " + reason);
   }
   ::closedir(dir);
+}
+
+}  // namespace
+
+TableFolder::TableFolder(const std::string& folder, std::size_t cacheBytes)
+    : engineSlots_(std::make_unique<EngineSlot[]>(kEngineSlots)),
+      nextTableId_(kFirstEngineId),
+      cache_(cacheBytes, engine::kBlockCells) {
+  CheckFolder(folder);
+  folders_.push_back(folder);
   EnsurePrepared();
 }
 
 TableFolder::~TableFolder() = default;
+
+void TableFolder::AddFolder(const std::string& folder) {
+  CheckFolder(folder);
+  {
+    std::lock_guard lock(engineLock_);
+    folders_.push_back(folder);
+    enginesAbsent_.clear();  // the new folder may hold them
+  }
+  for (auto& sides : present_)
+    for (auto& known : sides)
+      if (known.load() == 1) known.store(0);
+  Scan();
+}
+
+std::string TableFolder::FindFile(const std::string& name) const {
+  for (const std::string& folder : folders_) {
+    std::string path = FindFileIgnoringCase(folder + "/" + name);
+    if (!path.empty()) return path;
+  }
+  return "";
+}
 
 // Our tables are small (5.5 MB at most), so each is read whole when first
 // needed rather than mapped: a mapped file truncated under a reader would
@@ -177,8 +251,8 @@ const TableFolder::TableData& TableFolder::Load(const EndingInfo& ending, bool w
   std::lock_guard lock(mutex_);
   if (loaded_[e][side]) return *loaded_[e][side];
   const std::string file = std::string(ending.name) + (whiteToMove ? ".FTW" : ".FTB");
-  const std::string path = FindFileIgnoringCase(folder_ + "/" + file);
-  if (path.empty()) throw ProbeError("table file \"" + folder_ + "/" + file + "\" is missing");
+  const std::string path = FindFile(file);
+  if (path.empty()) throw ProbeError("table file \"" + Folder() + "/" + file + "\" is missing");
   std::string reason;
   const int fd = OpenRegularFile(path, reason);
   if (fd < 0) throw ProbeError("cannot open \"" + path + "\": " + reason);
@@ -236,62 +310,148 @@ bool TableFolder::HasFile(const EndingInfo& ending, bool whiteToMove) const {
   if (ready_[e][side].load(std::memory_order_acquire)) return true;
   unsigned char known = present_[e][side].load(std::memory_order_relaxed);
   if (known == 0) {
-    known = FindFileIgnoringCase(FileName(ending, whiteToMove)).empty() ? 1 : 2;
+    known = FindFile(std::string(ending.name) + (whiteToMove ? ".FTW" : ".FTB")).empty() ? 1 : 2;
     present_[e][side].store(known, std::memory_order_relaxed);
   }
   return known == 2;
 }
 
 std::string TableFolder::FileName(const EndingInfo& ending, bool whiteToMove) const {
-  return folder_ + "/" + ending.name + (whiteToMove ? ".FTW" : ".FTB");
+  const std::string file = std::string(ending.name) + (whiteToMove ? ".FTW" : ".FTB");
+  const std::string path = FindFile(file);
+  return path.empty() ? Folder() + "/" + file : path;
 }
 
 const EngineTable* TableFolder::OpenEngine(const std::string& name) {
   std::lock_guard lock(engineLock_);
   if (auto found = engines_.find(name); found != engines_.end()) return found->second.get();
   if (enginesAbsent_.count(name)) return nullptr;
-  const std::string path = FindFileIgnoringCase(folder_ + "/" + name + ".qtb");
+  const std::string path = FindFile(name + ".qtb");
   if (path.empty()) {
     enginesAbsent_.insert(name);
     return nullptr;
   }
   std::string error;
   const auto material = engine::Material::Parse(name, error);
-  if (!material || !material->Canonical()) throw ProbeError("\"" + path + "\" names no material the engine stores");
-  auto table = std::make_unique<EngineTable>(path, *material);
-  return engines_.emplace(name, std::move(table)).first->second.get();
+  if (!material || !material->Canonical() || name.size() >= sizeof(EngineSlot::name))
+    throw ProbeError("\"" + path + "\" names no material the engine stores");
+  auto table = std::make_unique<EngineTable>(path, *material, cache_, nextTableId_);
+  ++nextTableId_;
+  const EngineTable* opened = engines_.emplace(name, std::move(table)).first->second.get();
+  for (std::size_t i = NameHash(name) % kEngineSlots;; i = (i + 1) % kEngineSlots) {
+    EngineSlot& slot = engineSlots_[i];
+    if (slot.table.load(std::memory_order_relaxed)) continue;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.table.store(opened, std::memory_order_release);
+    break;
+  }
+  return opened;
 }
 
 const EngineTable* TableFolder::Engine(const char* name) const noexcept {
+  const std::string_view wanted(name);
+  for (std::size_t i = NameHash(wanted) % kEngineSlots;; i = (i + 1) % kEngineSlots) {
+    const EngineSlot& slot = engineSlots_[i];
+    const EngineTable* table = slot.table.load(std::memory_order_acquire);
+    if (!table) return nullptr;
+    if (wanted == slot.name) return table;
+  }
+}
+
+std::vector<const EngineTable*> TableFolder::EngineTables() const {
   std::lock_guard lock(engineLock_);
-  const auto found = engines_.find(std::string_view(name));
-  return found == engines_.end() ? nullptr : found->second.get();
+  std::vector<const EngineTable*> out;
+  for (const auto& [name, table] : engines_) out.push_back(table.get());
+  return out;
 }
 
 void TableFolder::Preload() {
+  for (const EndingInfo& ending : kEndings)
+    for (bool whiteToMove : {true, false})
+      if (HasFile(ending, whiteToMove)) Table(ending, whiteToMove);
+  Scan();
+}
+
+void TableFolder::Scan() {
   Position kings;  // builds the material lookup once
   kings.Add({Piece::King, true, 0});
   kings.Add({Piece::King, false, 63});
   (void)FindEnding(kings);
+  // The four-men files: their sizes (a file of another table under this
+  // name would be read at the wrong offsets).
   for (const EndingInfo& ending : kEndings)
-    for (bool whiteToMove : {true, false}) {
-      const std::string file = std::string(ending.name) + (whiteToMove ? ".FTW" : ".FTB");
-      if (!FindFileIgnoringCase(folder_ + "/" + file).empty()) Table(ending, whiteToMove);
-    }
+    for (bool whiteToMove : {true, false})
+      if (HasFile(ending, whiteToMove)) (void)OpenPlain(ending, whiteToMove);
   // The engine's tables: their headers and block indexes only.
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder_.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view file = entry->d_name;
-      if (file.size() > 4 && file.substr(file.size() - 4) == ".qtb") names.emplace_back(file.substr(0, file.size() - 4));
+  for (const std::string& folder : folders_)
+    if (DIR* dir = ::opendir(folder.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view file = entry->d_name;
+        if (file.size() > 4 && file.substr(file.size() - 4) == ".qtb")
+          names.emplace_back(file.substr(0, file.size() - 4));
+      }
+      ::closedir(dir);
     }
-    ::closedir(dir);
-  }
   for (const std::string& name : names) {
     std::string error;
     const auto material = engine::Material::Parse(name, error);
     if (material && material->Canonical() && material->Name() == name) OpenEngine(name);
   }
+}
+
+const TableFolder::PlainFile* TableFolder::OpenPlain(const EndingInfo& ending, bool whiteToMove) const {
+  const auto e = &ending - kEndings;
+  const int side = whiteToMove ? 0 : 1;
+  if (const PlainFile* ready = plainReady_[e][side].load(std::memory_order_acquire)) return ready;
+  std::lock_guard lock(mutex_);
+  if (plain_[e][side]) return plain_[e][side].get();
+  const std::string file = std::string(ending.name) + (whiteToMove ? ".FTW" : ".FTB");
+  const std::string path = FindFile(file);
+  if (path.empty()) return nullptr;
+  std::string reason;
+  auto opened = std::make_unique<PlainFile>();
+  opened->fd = OpenRegularFile(path, reason);
+  if (opened->fd < 0) throw ProbeError("cannot open \"" + path + "\": " + reason);
+  struct stat info {};
+  if (::fstat(opened->fd, &info) != 0) throw ProbeError("cannot read \"" + path + "\": " + std::strerror(errno));
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > ending.fileSize)
+    throw ProbeError("table file \"" + path + "\" is too long (" + std::to_string(size) + " bytes; " + ending.name +
+                     " takes " + std::to_string(ending.fileSize) + ")");
+  if (size < ending.fileSize)
+    throw ProbeError("table file \"" + path + "\" is too short (" + std::to_string(size) + " of " +
+                     std::to_string(ending.fileSize) + " bytes)");
+  opened->size = ending.fileSize;
+  plain_[e][side] = std::move(opened);
+  plainReady_[e][side].store(plain_[e][side].get(), std::memory_order_release);
+  return plain_[e][side].get();
+}
+
+CellRead TableFolder::ReadCell(const EndingInfo& ending, bool whiteToMove, std::uint32_t offset,
+                               Cell& out) const noexcept {
+  const auto e = &ending - kEndings;
+  const int side = whiteToMove ? 0 : 1;
+  if (offset >= ending.fileSize) return CellRead::Corrupt;
+  if (const TableData* table = ready_[e][side].load(std::memory_order_acquire)) {
+    out = table->cells[offset];
+    return IsTableCode(out) ? CellRead::Ok : CellRead::Corrupt;
+  }
+  const PlainFile* file = plainReady_[e][side].load(std::memory_order_acquire);
+  if (!file) {
+    if (!HasFile(ending, whiteToMove)) return CellRead::Absent;
+    try {
+      file = OpenPlain(ending, whiteToMove);
+    } catch (...) {
+      return CellRead::Corrupt;
+    }
+    if (!file) return CellRead::Absent;
+  }
+  const BlockCache::Filler filler{&PlainFile::Fill, file};
+  return cache_.Read(static_cast<std::uint32_t>(2 * e + side), offset / PlainFile::kPlainBlock,
+                     offset % PlainFile::kPlainBlock, filler, out)
+             ? CellRead::Ok
+             : CellRead::Corrupt;
 }
 
 const Cell* TableFolder::Loaded(const EndingInfo& ending, bool whiteToMove) const noexcept {

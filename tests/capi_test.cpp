@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -320,8 +322,8 @@ TEST(CApiHostile, BestLineOnACorruptTableIsAnError) {
   fs::remove_all(dir);
 }
 
-// Probes, root moves and lines allocate nothing, en passant and its
-// one-ply resolution included.
+// Probes, root moves and lines allocate nothing once the blocks they read
+// are held, en passant and its one-ply resolution included.
 TEST_F(CApi, ProbesAllocateNothing) {
   const char* fens[] = {"8/8/7k/8/1pP5/7K/8/8 b - c3 0 1", "8/8/8/8/4K1p1/1k6/7P/8 w - - 0 1",
                         "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", "7q/1P1K4/8/2k5/8/8/8/8 b - - 0 1"};
@@ -330,6 +332,9 @@ TEST_F(CApi, ProbesAllocateNothing) {
     quorvane_result r;
     static quorvane_root_move moves[300];
     int stored = 0;
+    // The first probes bring their blocks into the cache.
+    quorvane_probe_root(tb_, f.men, f.count, f.whiteToMove, 0, f.ep, moves, QUORVANE_MAX_MOVES, &stored);
+    quorvane_best_line(tb_, f.men, f.count, f.whiteToMove, 0, f.ep, moves, 300, &stored);
     allocations = 0;
     countAllocations = true;
     quorvane_probe(tb_, f.men, f.count, f.whiteToMove, 0, f.ep, &r);
@@ -347,9 +352,11 @@ TEST_F(CApi, ProbesAllocateNothing) {
 }
 
 TEST_F(CApi, BadArgumentsAreRefused) {
-  quorvane_man men[5] = {{'K', 1, 0}, {'Q', 1, 9}, {'K', 0, 37}, {'N', 0, 50}, {'N', 0, 51}};
+  quorvane_man men[6] = {{'K', 1, 0}, {'Q', 1, 9}, {'K', 0, 37}, {'N', 0, 50}, {'N', 0, 51}, {'N', 0, 52}};
   quorvane_result r;
-  EXPECT_EQ(quorvane_probe(tb_, men, 5, 1, 0, -1, &r), QUORVANE_INVALID) << "five men";
+  EXPECT_EQ(quorvane_probe(tb_, men, 5, 1, 0, -1, &r), QUORVANE_MISSING_TABLE) << "five men, no table of them";
+  EXPECT_STREQ(r.missing, "KNNKQ");  // the material as its table is named
+  EXPECT_EQ(quorvane_probe(tb_, men, 6, 1, 0, -1, &r), QUORVANE_INVALID) << "six men";
   EXPECT_EQ(quorvane_probe(nullptr, men, 3, 1, 0, -1, &r), QUORVANE_INVALID);
   EXPECT_EQ(quorvane_probe(tb_, nullptr, 3, 1, 0, -1, &r), QUORVANE_INVALID);
   EXPECT_EQ(quorvane_probe(tb_, men, 3, 1, 0, -1, nullptr), QUORVANE_INVALID);
@@ -373,6 +380,78 @@ TEST_F(CApi, BadArgumentsAreRefused) {
                           "8/8/8/8/8/8/8/KK5k w - - 0 1", "8/8/8/8/8/8/8/K7 w - - 0 1"})
     EXPECT_EQ(quorvane_parse_fen(bad, men, &count, &wtm, &castling, &ep, error, sizeof error), QUORVANE_INVALID) << bad;
   EXPECT_STREQ(quorvane_status_text(QUORVANE_MISSING_TABLE), "no table decides the position");
+  // Five men: too many for the four places of quorvane_parse_fen, not for
+  // quorvane_parse_fen_men.
+  const char* five = "8/8/8/8/8/2k5/1r6/KRN5 w - - 0 1";
+  EXPECT_EQ(quorvane_parse_fen(five, men, &count, &wtm, &castling, &ep, error, sizeof error), QUORVANE_INVALID);
+  EXPECT_NE(std::strstr(error, "more than four men"), nullptr) << error;
+  quorvane_man room[QUORVANE_MAX_MEN];
+  ASSERT_EQ(quorvane_parse_fen_men(five, room, QUORVANE_MAX_MEN, &count, &wtm, &castling, &ep, error, sizeof error),
+            QUORVANE_OK)
+      << error;
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(quorvane_parse_fen_men(five, room, 4, &count, &wtm, &castling, &ep, error, sizeof error), QUORVANE_INVALID);
+  EXPECT_EQ(quorvane_parse_fen_men(five, nullptr, 5, &count, &wtm, &castling, &ep, error, sizeof error),
+            QUORVANE_INVALID);
+  EXPECT_EQ(quorvane_add_folder(tb_, nullptr, error, sizeof error), QUORVANE_INVALID);
+  EXPECT_EQ(quorvane_add_folder(nullptr, "x", error, sizeof error), QUORVANE_INVALID);
+}
+
+// The version, the options and the search path: a handle opened on one
+// folder of a set and grown by another answers for both.
+TEST_F(CApi, VersionOptionsAndFolders) {
+  char version[16];
+  std::snprintf(version, sizeof version, "%d.%d.%d", QUORVANE_VERSION_MAJOR, QUORVANE_VERSION_MINOR,
+                QUORVANE_VERSION_PATCH);
+  EXPECT_STREQ(quorvane_version(), version);
+  const fs::path a = fs::temp_directory_path() / "quorvane-capi-a", b = fs::temp_directory_path() / "quorvane-capi-b";
+  for (const fs::path& d : {a, b}) {
+    fs::remove_all(d);
+    fs::create_directories(d);
+  }
+  for (const char* name : {"KQK.FTW", "KQK.FTB"}) fs::copy_file(RunDir() / name, a / name);
+  for (const char* name : {"KRK.FTW", "KRK.FTB", "KQKR.FTW", "KQKR.FTB", "KRKQ.FTW", "KRKQ.FTB"})
+    fs::copy_file(RunDir() / name, b / name);
+  char error[256];
+  // A cache of one block a shard: every probe below reads its block again.
+  quorvane_options options{sizeof options, 1};
+  quorvane_tb* tb = quorvane_open_with(a.c_str(), &options, error, sizeof error);
+  ASSERT_NE(tb, nullptr) << error;
+  EXPECT_EQ(quorvane_max_men(tb), 3);
+  Fen rook("8/8/8/5k2/8/8/1R6/K7 w - - 0 1"), queen("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1");
+  quorvane_result r;
+  EXPECT_EQ(quorvane_probe(tb, rook.men, rook.count, 1, 0, -1, &r), QUORVANE_MISSING_TABLE);
+  EXPECT_EQ(quorvane_add_folder(tb, "/nonexistent/tables", error, sizeof error), QUORVANE_IO_ERROR);
+  EXPECT_NE(std::strstr(error, "does not exist"), nullptr) << error;
+  ASSERT_EQ(quorvane_add_folder(tb, b.c_str(), error, sizeof error), QUORVANE_OK) << error;
+  EXPECT_EQ(quorvane_max_men(tb), 4);
+  ASSERT_EQ(quorvane_ending_count(tb), 4);
+  EXPECT_STREQ(quorvane_ending_name(tb, 2), "KQKR");
+  ASSERT_EQ(quorvane_probe(tb, rook.men, rook.count, 1, 0, -1, &r), QUORVANE_OK);
+  EXPECT_EQ(r.mate_in, 15);
+  ASSERT_EQ(quorvane_probe(tb, queen.men, queen.count, 1, 0, -1, &r), QUORVANE_OK);
+  EXPECT_EQ(r.mate_in, 10);
+  // Every move of a KQKR position against the handle opened on the whole
+  // folder with the default cache.
+  Fen kqkr("8/8/8/5k2/3r4/8/1Q6/K7 w - - 0 1");
+  quorvane_root_move small[QUORVANE_MAX_MOVES], full[QUORVANE_MAX_MOVES];
+  int nSmall = 0, nFull = 0;
+  ASSERT_EQ(quorvane_probe_root(tb, kqkr.men, kqkr.count, 1, 0, -1, small, QUORVANE_MAX_MOVES, &nSmall), QUORVANE_OK);
+  ASSERT_EQ(quorvane_probe_root(tb_, kqkr.men, kqkr.count, 1, 0, -1, full, QUORVANE_MAX_MOVES, &nFull), QUORVANE_OK);
+  ASSERT_EQ(nSmall, nFull);
+  for (int i = 0; i < nFull; ++i) {
+    EXPECT_EQ(small[i].to, full[i].to);
+    EXPECT_EQ(small[i].after.dtm, full[i].after.dtm);
+  }
+  quorvane_close(tb);
+  // Options of an older, shorter struct: the fields past its size keep
+  // their defaults.
+  quorvane_options old{offsetof(quorvane_options, cache_bytes), 0};
+  tb = quorvane_open_with(a.c_str(), &old, error, sizeof error);
+  ASSERT_NE(tb, nullptr) << error;
+  quorvane_close(tb);
+  fs::remove_all(a);
+  fs::remove_all(b);
 }
 
 #ifdef QUORVANE_HAVE_GAVIOTA

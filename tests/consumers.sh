@@ -32,6 +32,13 @@ got=$(LD_LIBRARY_PATH=$prefix/lib "$scratch/consumer_c" "$tables")
 [ "$got" = "KRKQ, Black to move: wdl 1 dtm 17 mate in 9" ] || { echo "pkg-config: '$got'"; exit 1; }
 echo "pkg-config (C): $got"
 
+# The C++ layer without exceptions: its status-returning forms.
+c++ -std=c++17 -fno-exceptions -Wall -Wextra -Werror "$source/tests/consumer/noexcept/main.cpp" \
+  $(pkg-config --cflags --libs quorvane) -o "$scratch/noexcept"
+got=$(LD_LIBRARY_PATH=$prefix/lib "$scratch/noexcept" "$tables")
+[ "$got" = "mate in 10, 24 moves, best b2c2, line of 19 plies ending g2g7" ] || { echo "-fno-exceptions: '$got'"; exit 1; }
+echo "C++ without exceptions: $got"
+
 # The static library from C alone, beside an engine's own globals named as
 # the library's helpers; and nothing but the quorvane_* interface defined
 # outright by the library.

@@ -173,4 +173,107 @@ TEST_F(HostileFolder, EngineTableCutShortOrForeignUnderAnOpenTablebase) {
   }
 }
 
+// The cache keeps at most its bound of blocks, reads a block once while it
+// is held, and keeps nothing of a block that could not be read.
+TEST(BlockCache, HoldsBlocksWithinItsBoundAndForgetsFailedReads) {
+  struct Counter {
+    int fills = 0;
+    bool fail = false;
+  } counter;
+  BlockCache::Filler filler;
+  filler.context = &counter;
+  filler.fill = [](const void* context, std::uint64_t block, std::uint8_t* into, std::size_t room, ZSTD_DCtx*,
+                   std::vector<std::uint8_t>&) -> std::size_t {
+    auto& c = *static_cast<Counter*>(const_cast<void*>(context));
+    ++c.fills;
+    if (c.fail) return 0;
+    for (std::size_t i = 0; i < room; ++i) into[i] = static_cast<std::uint8_t>(block * 7 + i);
+    return room;
+  };
+  // 16 shards of one room of 256 bytes each.
+  BlockCache cache(16 * 256, 256);
+  std::uint8_t v = 0;
+  ASSERT_TRUE(cache.Read(1, 5, 3, filler, v));
+  EXPECT_EQ(v, 38);
+  ASSERT_TRUE(cache.Read(1, 5, 4, filler, v));
+  EXPECT_EQ(v, 39);
+  EXPECT_EQ(counter.fills, 1) << "held: read once";
+  EXPECT_FALSE(cache.Read(1, 5, 256, filler, v)) << "past the block";
+  // Far more blocks than rooms: every answer right, the early ones read again.
+  for (std::uint64_t b = 0; b < 200; ++b) {
+    ASSERT_TRUE(cache.Read(2, b, 1, filler, v));
+    EXPECT_EQ(v, static_cast<std::uint8_t>(b * 7 + 1));
+  }
+  const int before = counter.fills;
+  ASSERT_TRUE(cache.Read(2, 0, 1, filler, v));
+  EXPECT_EQ(counter.fills, before + 1) << "block 0 of table 2 was let go";
+  // Tables are told apart: block 5 of table 3 is not block 5 of table 1.
+  counter.fail = true;
+  EXPECT_FALSE(cache.Read(3, 5, 0, filler, v));
+  EXPECT_FALSE(cache.Read(3, 5, 0, filler, v));
+  EXPECT_EQ(counter.fills, before + 3) << "a failed read is not kept";
+  EXPECT_EQ(cache.Misses(), static_cast<std::uint64_t>(counter.fills));
+}
+
+// Probes read the four-men files a block at a time, with no table read
+// whole: a file cut short before its block is read gives an error status,
+// the blocks already held keep their answers.
+TEST_F(HostileFolder, FourMenFilesAreReadABlockAtATime) {
+  WriteText("KQK.FTW", std::string(kKqkBytes, '\x03'));
+  WriteText("KQK.FTB", std::string(kKqkBytes, '\x04'));
+  TableFolder tb(".");
+  tb.Scan();
+  EXPECT_EQ(tb.Cache().Misses(), 0u) << "opening reads no cells";
+  EXPECT_EQ(tb.Loaded(*FindEnding("KQK"), true), nullptr);
+  const Position white = Fen("8/8/8/5k2/8/8/1Q6/K7 w");
+  const Answer a = Solve(tb, white);
+  EXPECT_EQ(a.status, Status::Ok);
+  EXPECT_EQ(a.mateMoves, 3);
+  EXPECT_EQ(tb.Cache().Misses(), 1u);
+  EXPECT_EQ(Solve(tb, white).mateMoves, 3);
+  EXPECT_EQ(tb.Cache().Misses(), 1u) << "the block is held";
+  ::truncate("KQK.FTB", 100);
+  EXPECT_EQ(Solve(tb, Fen("8/8/8/5k2/8/8/1Q6/K7 b")).status, Status::Corrupt);
+  EXPECT_EQ(Solve(tb, white).mateMoves, 3);
+  // A byte that is no cell code in a block read: the probe says corrupt.
+  std::string bad(kKqkBytes, '\x04');
+  bad[5] = static_cast<char>(200);
+  WriteText("KQK.FTB", bad);
+  TableFolder other(".");
+  EXPECT_EQ(Solve(other, Fen("8/8/8/5k2/8/8/1Q6/K7 b")).status, Status::Corrupt);
+  // The sizes are checked when the folder is scanned.
+  WriteText("KQK.FTB", std::string(kKqkBytes - 1, '\x04'));
+  TableFolder shorter(".");
+  const std::string error = ErrorOf([&] { shorter.Scan(); });
+  EXPECT_NE(error.find("is too short (29567 of 29568 bytes)"), std::string::npos) << error;
+}
+
+// Several folders are one search path: a material's table comes from the
+// first that holds it.
+TEST_F(HostileFolder, FoldersAddedAreSearchedInTurn) {
+  engine::Builder builder;
+  std::string error;
+  const engine::Table& kqk = builder.Build(*engine::Material::Parse("KQK", error));
+  const engine::BuildReport kqkReport = builder.Reports().back();
+  const engine::Table& krk = builder.Build(*engine::Material::Parse("KRK", error));
+  fs::create_directories("a");
+  fs::create_directories("b");
+  engine::WriteTable(kqk, kqkReport, "a/KQK.qtb");
+  engine::WriteTable(krk, builder.Reports().back(), "b/KRK.qtb");
+  WriteText("b/KQK.FTW", std::string(kKqkBytes, '\x03'));  // hidden by a's KQK.qtb
+  WriteText("b/KQK.FTB", std::string(kKqkBytes, '\x03'));
+  TableFolder tb("a");
+  tb.Scan();
+  const Position queen = Fen("8/8/8/5k2/8/8/1Q6/K7 w"), rook = Fen("8/8/8/5k2/8/8/1R6/K7 w");
+  EXPECT_EQ(Solve(tb, rook).status, Status::MissingTable);
+  tb.AddFolder("b");
+  EXPECT_EQ(Solve(tb, queen).mateMoves, 10);
+  const Answer r = Solve(tb, rook);
+  EXPECT_EQ(r.status, Status::Ok);
+  EXPECT_EQ(r.mateMoves, 15);
+  EXPECT_EQ(tb.EngineTables().size(), 2u);
+  error = ErrorOf([&] { tb.AddFolder("c"); });
+  EXPECT_NE(error.find("table folder \"c\" does not exist"), std::string::npos) << error;
+}
+
 }  // namespace

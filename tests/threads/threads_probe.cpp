@@ -1,8 +1,10 @@
-// threads_probe TABLES: many threads probe the same handle at once; every
-// answer must equal the one-thread answer (and ThreadSanitizer stay silent).
+// threads_probe TABLES [MORE...]: many threads probe the same handle (the
+// folders as one search path, a cache of 16 MB) at once; every answer must
+// equal the one-thread answer (and ThreadSanitizer stay silent).
 #include <quorvane/tb.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -11,7 +13,7 @@
 namespace {
 
 struct Case {
-  quorvane_man men[4];
+  quorvane_man men[QUORVANE_MAX_MEN];
   int count, whiteToMove;
   quorvane_status status;
   quorvane_result result;
@@ -27,9 +29,15 @@ bool Same(const quorvane_result& a, const quorvane_result& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc < 2) return 2;
   char error[512];
-  quorvane_tb* tb = quorvane_open(argv[1], error, sizeof error);
+  const quorvane_options options{sizeof(quorvane_options), std::size_t{16} << 20};
+  quorvane_tb* tb = quorvane_open_with(argv[1], &options, error, sizeof error);
+  for (int i = 2; tb && i < argc; ++i)
+    if (quorvane_add_folder(tb, argv[i], error, sizeof error) != QUORVANE_OK) {
+      quorvane_close(tb);
+      tb = nullptr;
+    }
   if (!tb) {
     std::fprintf(stderr, "threads_probe: %s\n", error);
     return 1;
@@ -48,8 +56,9 @@ int main(int argc, char** argv) {
     c.whiteToMove = rng() % 2;
     c.status = quorvane_probe(tb, c.men, c.count, c.whiteToMove, 0, QUORVANE_NO_SQUARE, &c.result);
     if (c.status == QUORVANE_ILLEGAL) continue;
-    quorvane_root_move moves[64];
-    quorvane_probe_root(tb, c.men, c.count, c.whiteToMove, 0, QUORVANE_NO_SQUARE, moves, 64, &c.rootCount);
+    quorvane_root_move moves[QUORVANE_MAX_MOVES];
+    quorvane_probe_root(tb, c.men, c.count, c.whiteToMove, 0, QUORVANE_NO_SQUARE, moves, QUORVANE_MAX_MOVES,
+                        &c.rootCount);
     c.bestTo = c.rootCount ? moves[0].to : -1;
     cases.push_back(c);
   }
@@ -64,16 +73,18 @@ int main(int argc, char** argv) {
             !Same(r, c.result))
           ++wrong;
         if (i % 5 == 0) {
-          quorvane_root_move moves[64];
+          quorvane_root_move moves[QUORVANE_MAX_MOVES];
           int n = 0;
-          quorvane_probe_root(tb, c.men, c.count, c.whiteToMove, 0, QUORVANE_NO_SQUARE, moves, 64, &n);
+          quorvane_probe_root(tb, c.men, c.count, c.whiteToMove, 0, QUORVANE_NO_SQUARE, moves, QUORVANE_MAX_MOVES, &n);
           if (n != c.rootCount || (n && moves[0].to != c.bestTo)) ++wrong;
         }
       }
     });
   for (auto& t : threads) t.join();
+  std::printf(
+      "8 threads, %zu positions of %d materials (%d men at most) probed twice over: %d answers differ from "
+      "the one-thread answers\n",
+      cases.size(), endings, quorvane_max_men(tb), wrong.load());
   quorvane_close(tb);
-  std::printf("8 threads, %zu positions probed twice over: %d answers differ from the one-thread answers\n",
-              cases.size(), wrong.load());
   return wrong == 0 ? 0 : 1;
 }

@@ -1,12 +1,14 @@
 /* Quorvane tablebase probing: the C interface.
  *
- * Depth-to-mate tables of three and four men, read from a folder that the
- * generator wrote. Open once, probe from any number of threads, close.
- * Probes never allocate and never throw. The four-men tables are read (and
- * checked) when the folder is opened; of an engine's file (NAME.qtb) the
- * header and block index are, and a probe of its material reads the one
- * block it needs (pread; a block that cannot be read or fails its checksum
- * gives QUORVANE_CORRUPT_TABLE).
+ * Depth-to-mate tables of three to five men, read from one or more folders
+ * that the generator wrote. Open once, probe from any number of threads,
+ * close. Opening reads no cells: of an engine's file (NAME.qtb) it reads
+ * the header and block index, of a four-men file its size. A probe reads
+ * (pread) and decodes the one block it needs into a cache shared by all
+ * tables, bounded by the size given at open (64 MB by default); a probe
+ * whose blocks are held allocates nothing. A block that cannot be read
+ * (a file truncated under the reader) or fails its checksum gives
+ * QUORVANE_CORRUPT_TABLE. Probes never throw.
  *
  *   char error[256];
  *   quorvane_tb* tb = quorvane_open("tables", error, sizeof error);
@@ -17,6 +19,11 @@
  *   quorvane_close(tb);
  *
  * Squares: a1 = 0, b1 = 1, ..., h8 = 63. Pieces: 'K' 'Q' 'R' 'B' 'N' 'P'.
+ *
+ * Compatibility: within a major version calls are only added, and every
+ * call keeps its meaning; structs that may grow carry their size as their
+ * first field; new status values may be added, so treat any status you do
+ * not know as an error. quorvane_version() names the library loaded.
  */
 #ifndef QUORVANE_TB_H
 #define QUORVANE_TB_H
@@ -36,8 +43,13 @@ extern "C" {
 #endif
 
 #define QUORVANE_VERSION_MAJOR 1
-#define QUORVANE_VERSION_MINOR 0
+#define QUORVANE_VERSION_MINOR 1
+#define QUORVANE_VERSION_PATCH 0
 #define QUORVANE_NO_SQUARE (-1)
+/* The most men a position of the tables has. */
+#define QUORVANE_MAX_MEN 5
+/* The bound of the block cache when none is given. */
+#define QUORVANE_DEFAULT_CACHE_BYTES ((size_t)64 << 20)
 
 typedef struct quorvane_tb quorvane_tb;
 
@@ -48,10 +60,11 @@ typedef enum quorvane_status {
   QUORVANE_MISSING_TABLE = 2, /* no table decides it: the material is not covered or a file is absent */
   QUORVANE_UNSUPPORTED = 3,   /* castling rights */
   QUORVANE_INVALID = 4,       /* not a position: a square off the board, an unknown piece, a king
-                                 missing or doubled, more than four men, a null pointer */
+                                 missing or doubled, more than five men, a null pointer */
   QUORVANE_BUFFER_TOO_SMALL = 5,
-  QUORVANE_CORRUPT_TABLE = 6 /* a table disagrees with itself: a position of the best line has no
-                                move that keeps the mate it is scored */
+  QUORVANE_CORRUPT_TABLE = 6, /* a table disagrees with itself (a position of the best line has no
+                                 move that keeps the mate it is scored), or a block of it cannot be read */
+  QUORVANE_IO_ERROR = 7        /* a folder or a table file cannot be read (quorvane_add_folder) */
 } quorvane_status;
 
 /* Room for every legal move of a position (root moves), with en passant. */
@@ -85,18 +98,41 @@ typedef struct quorvane_root_move {
   quorvane_result after; /* that position, from the side then to move */
 } quorvane_root_move;
 
-/* Opens a folder of tables and reads every table file it holds (of NAME.qtb,
- * the header and block index). Returns NULL
- * with a message in `error` (when not NULL) if the folder does not exist or
- * a table file in it cannot be read, is short or is corrupt. Tables that are
- * absent are simply not covered. Several handles may be open at once. */
+/* The library's version, "1.1.0" (of the library loaded, which may be newer
+ * than the header a program was built with). */
+QUORVANE_API const char* quorvane_version(void);
+
+/* Options of quorvane_open_with. Set `size` to sizeof(quorvane_options);
+ * fields a later version adds past it take their defaults. */
+typedef struct quorvane_options {
+  size_t size;
+  size_t cache_bytes; /* the bound of the decoded blocks kept; 0 for QUORVANE_DEFAULT_CACHE_BYTES */
+} quorvane_options;
+
+/* Opens a folder of tables and looks up every table file it holds (of
+ * NAME.qtb, the header and block index; of a four-men file, its size).
+ * Returns NULL with a message in `error` (when not NULL) if the folder does
+ * not exist or a table file in it cannot be read, is of the wrong size or
+ * has a corrupt header. Tables that are absent are simply not covered.
+ * Several handles may be open at once. */
 QUORVANE_API quorvane_tb* quorvane_open(const char* folder, char* error, size_t error_size);
+/* The same with options (NULL: the defaults). */
+QUORVANE_API quorvane_tb* quorvane_open_with(const char* folder, const quorvane_options* options, char* error,
+                                             size_t error_size);
+/* Adds a folder to look in after those already open (a search path, as
+ * several folders of one set): a material is read from the first folder
+ * that holds its table. QUORVANE_IO_ERROR with a message when the folder
+ * does not exist or a table file in it cannot be read. Not while other
+ * threads probe the handle. */
+QUORVANE_API quorvane_status quorvane_add_folder(quorvane_tb* tb, const char* folder, char* error,
+                                                 size_t error_size);
 QUORVANE_API void quorvane_close(quorvane_tb* tb);
 
-/* The largest number of men of the tables present (3 or 4; 0 for none). */
+/* The largest number of men of the tables present (3 to 5; 0 for none). */
 QUORVANE_API int quorvane_max_men(const quorvane_tb* tb);
-/* How many endings have both full tables present, and the name of the i-th
- * ("KQK", "KQKR", ...), NULL past the end. */
+/* How many materials have tables present (a four-men ending with both its
+ * files, or an engine's NAME.qtb), and the name of the i-th ("KQK", "KQKR",
+ * "KRPKR", ...), NULL past the end. */
 QUORVANE_API int quorvane_ending_count(const quorvane_tb* tb);
 QUORVANE_API const char* quorvane_ending_name(const quorvane_tb* tb, int i);
 
@@ -133,10 +169,16 @@ QUORVANE_API quorvane_status quorvane_best_line(const quorvane_tb* tb, const quo
 
 /* Reads a FEN (board, side to move, castling, en-passant square; the move
  * counters are optional) into men, side, castling bits (K=1, Q=2, k=4, q=8)
- * and en-passant square. At most four men. Returns QUORVANE_OK or
+ * and en-passant square. At most four men (the array's size in version
+ * 1.0); quorvane_parse_fen_men takes more. Returns QUORVANE_OK or
  * QUORVANE_INVALID with a message in `error`. */
 QUORVANE_API quorvane_status quorvane_parse_fen(const char* fen, quorvane_man men[4], int* count, int* white_to_move,
                                                 unsigned* castling, int* ep_square, char* error, size_t error_size);
+/* The same into `men` of `capacity` places (QUORVANE_MAX_MEN always
+ * suffice): QUORVANE_INVALID when the board has more men than that. */
+QUORVANE_API quorvane_status quorvane_parse_fen_men(const char* fen, quorvane_man* men, int capacity, int* count,
+                                                    int* white_to_move, unsigned* castling, int* ep_square,
+                                                    char* error, size_t error_size);
 
 /* A status in words: "ok", "illegal position", ... */
 QUORVANE_API const char* quorvane_status_text(quorvane_status status);

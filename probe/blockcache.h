@@ -1,0 +1,53 @@
+// The decoded blocks of a folder's tables, shared by all of them and held
+// within a size the caller sets. A probe looks its block up in one of a
+// few shards, each under its own lock, so that threads probing different
+// blocks seldom wait for each other; a block not held is read (and
+// decoded) into the shard's least recently used room.
+#pragma once
+#include <zstd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace qtb {
+
+class BlockCache {
+ public:
+  // Blocks are at most `blockBytes` long; `bytes` bounds the rooms of all
+  // shards together (at least one room a shard).
+  BlockCache(std::size_t bytes, std::size_t blockBytes);
+  ~BlockCache();
+  BlockCache(const BlockCache&) = delete;
+  BlockCache& operator=(const BlockCache&) = delete;
+
+  // What fills a room with a block: writes at most `room` bytes into
+  // `into`, with the shard's decoder and scratch buffer, and returns how
+  // many it wrote, or 0 when the block cannot be read.
+  struct Filler {
+    std::size_t (*fill)(const void* context, std::uint64_t block, std::uint8_t* into, std::size_t room,
+                        ZSTD_DCtx* decoder, std::vector<std::uint8_t>& scratch) = nullptr;
+    const void* context = nullptr;
+  };
+
+  // The byte at `within` of block `block` of table `table` (a number the
+  // folder gives each table), read through `filler` when not held. False
+  // when the block cannot be read (or is shorter than `within`), or the
+  // cache has no memory for it. Allocates nothing once the block is held.
+  bool Read(std::uint32_t table, std::uint64_t block, std::size_t within, const Filler& filler,
+            std::uint8_t& out) noexcept;
+
+  std::size_t Bytes() const { return bytes_; }
+  // Blocks read since the cache was made (for benchmarks and tests).
+  std::uint64_t Misses() const;
+
+ private:
+  struct Shard;
+  std::size_t bytes_, blockBytes_;
+  std::unique_ptr<Shard[]> shards_;
+  std::size_t shardCount_ = 0;
+};
+
+}  // namespace qtb
