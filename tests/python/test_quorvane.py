@@ -80,8 +80,14 @@ def test_bad_or_illegal_positions_raise_value_error(tablebase, fen):
 
 
 def test_other_arguments_and_a_closed_tablebase():
-    with pytest.raises(ValueError):
+    # As python-chess's tablebases: a folder that is not there is an OSError,
+    # a closed tablebase has no tables (probes raise MissingTableError).
+    with pytest.raises(FileNotFoundError):
         quorvane.open_tablebase("/nonexistent/tables")
+    with pytest.raises(OSError):
+        quorvane.Tablebase().add_directory("/nonexistent/tables")
+    with pytest.raises(ValueError):
+        quorvane.open_tablebase(".", cache_bytes=0)
     if not os.path.exists(os.path.join(TABLES, "KQK.FTW")):
         pytest.skip("no run folder (QUORVANE_RUN_DIR)")
     tb = quorvane.open_tablebase(TABLES)
@@ -89,8 +95,51 @@ def test_other_arguments_and_a_closed_tablebase():
     with pytest.raises(TypeError):
         tb.probe_dtm(42)
     tb.close()
-    with pytest.raises(ValueError):
+    with pytest.raises(quorvane.MissingTableError):
         tb.probe_dtm("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")
+    assert tb.get_dtm("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1") is None
+    assert tb.max_men == 0 and tb.available_tables == []
+
+
+def test_version_directories_and_the_context_manager(tmp_path):
+    assert quorvane.__version__.count(".") == 2
+    if not os.path.exists(os.path.join(TABLES, "KQK.FTW")):
+        pytest.skip("no run folder (QUORVANE_RUN_DIR)")
+    # One set in two folders, added in turn (python-chess's add_directory).
+    first, second = tmp_path / "first", tmp_path / "second"
+    first.mkdir()
+    second.mkdir()
+    for name in ("KQK.FTW", "KQK.FTB"):
+        (first / name).write_bytes(pathlib.Path(TABLES, name).read_bytes())
+    for name in ("KRK.FTW", "KRK.FTB"):
+        (second / name).write_bytes(pathlib.Path(TABLES, name).read_bytes())
+    tablebase = quorvane.Tablebase(cache_bytes=1 << 20)
+    assert not tablebase.available_tables
+    with pytest.raises(quorvane.MissingTableError):
+        tablebase.probe_dtm("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1")
+    tablebase.add_directory(first)
+    assert tablebase.probe_dtm("8/8/8/5k2/8/8/1Q6/K7 w - - 0 1") == 19
+    assert tablebase.get_dtm("8/8/8/5k2/8/8/1R6/K7 w - - 0 1") is None
+    tablebase.add_directory(str(second))
+    assert tablebase.probe_dtm("8/8/8/5k2/8/8/1R6/K7 w - - 0 1") == 29
+    assert tablebase.available_tables == ["KQK", "KRK"]
+    assert tablebase.max_men == 3
+    # python-chess's test_context_manager: tables present, none after.
+    with tablebase:
+        pass
+    assert not tablebase.available_tables
+
+
+def test_root_moves_are_valued_for_the_mover(tablebase):
+    fen = "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1"
+    moves = tablebase.probe_root(fen)
+    assert moves[0] == ("b2c2", 19)
+    assert max(dtm for _, dtm in moves if dtm is not None) == tablebase.probe_dtm(fen)
+    assert len(moves) == 24  # 22 queen moves, 2 king moves
+    assert tablebase.probe_root("k7/8/1K6/8/8/8/8/6Q1 w - - 0 1")[0] == ("g1g8", 1)
+    # Stalemating moves are draws, and a stalemated side has no moves.
+    assert ("d7c7", 0) in tablebase.probe_root("k7/3Q4/1K6/8/8/8/8/8 w - - 0 1")
+    assert tablebase.probe_root("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1") == []
 
 
 def test_probes_from_threads_agree(tablebase):
@@ -146,8 +195,8 @@ def test_a_board_that_closes_the_tablebase_does_not_free_it_under_the_probe():
     fen = "8/8/8/5k2/8/8/1Q6/K7 w - - 0 1"
     for call in ("probe_dtm", "best_line"):
         tb = quorvane.open_tablebase(TABLES)
-        # The board is read first; the closed tablebase is then refused.
-        with pytest.raises(ValueError):
+        # The board is read first; the closed tablebase then has no tables.
+        with pytest.raises(quorvane.MissingTableError):
             getattr(tb, call)(Closing(tb, fen))
 
 
@@ -163,7 +212,7 @@ def test_close_while_other_threads_probe():
         for _ in range(2000):
             try:
                 seen.add(len(tb.best_line(fen)))
-            except ValueError:
+            except quorvane.MissingTableError:
                 seen.add("closed")
         outcomes.append(seen)
 

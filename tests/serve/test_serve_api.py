@@ -145,7 +145,8 @@ def test_unknown_where_the_twin_table_is_absent(server):
     ("/standard?fen=8/8/8/8/8/8/8/Kk6_w", 400, "illegal position"),
     ("/standard?fen=k7/8/8/8/8/8/8/K6Q_w", 400, "illegal position"),
     ("/standard?fen=8/8/8/8/8/8/PP2k3/K7_w", 404, "KPPK"),  # not in the folder
-    ("/standard?fen=8/8/8/8/8/8/4k3/KQQR4_w", 404, "more than four men"),
+    ("/standard?fen=8/8/8/8/8/8/4k3/KQQR4_w", 404, "KQQRK"),  # five men, not in the folder
+    ("/standard?fen=8/8/8/8/8/8/4k3/KQQRB3_w", 404, "more than five men"),
     ("/standard?fen=4k3/8/8/8/8/8/8/4K2R_w_K_-_0_1", 404, "castling"),
     ("/standard/mainline?fen=xyz", 400, "malformed FEN"),
     ("/nothing", 404, "not found"),

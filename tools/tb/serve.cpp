@@ -39,7 +39,7 @@ HttpReply Error(int status, const std::string& message) { return {status, Dump(J
 // A position asked for: the men for the C interface and the same position
 // for the notation.
 struct Asked {
-  quorvane_man men[4];
+  quorvane_man men[QUORVANE_MAX_MEN];
   int count = 0;
   int whiteToMove = 1;
   unsigned castling = 0;
@@ -60,10 +60,11 @@ std::optional<HttpReply> ReadAsked(const std::string& parameter, Asked& a) {
   int men = 0;
   const auto p = ParseFenFields(fen, error, a.castling, a.epSquare, &men);
   if (!p) {
-    if (men > Position::kMaxMen) return Error(404, "no table covers positions of more than four men");
+    if (men > Position::kMaxMen) return Error(404, "no table covers positions of more than five men");
     return Error(400, "malformed FEN: " + error);
   }
-  if (p->count > static_cast<int>(std::size(a.men))) return Error(404, "no table covers positions of more than four men");
+  if (p->count > static_cast<int>(std::size(a.men)))
+    return Error(404, "no table covers positions of more than five men");
   a.position = *p;
   a.count = p->count;
   a.whiteToMove = p->whiteToMove;
@@ -136,7 +137,7 @@ std::optional<HttpReply> ProbeAsked(const quorvane_tb* tb, const std::string& fe
   if (auto error = ReadAsked(fen, a)) return error;
   status = quorvane_probe(tb, a.men, a.count, a.whiteToMove, 0, a.epSquare, &r);
   if (status == QUORVANE_ILLEGAL) return Error(400, "illegal position");
-  if (status == QUORVANE_INVALID) return Error(400, "not a position of at most four men with one king each");
+  if (status == QUORVANE_INVALID) return Error(400, "not a position of at most five men with one king each");
   if (status == QUORVANE_CORRUPT_TABLE) return Error(500, quorvane_status_text(status));
   if (status == QUORVANE_MISSING_TABLE && !Covered(tb, a.position))
     return Error(404, "no table covers the material " + MaterialName(a.position));
