@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -91,10 +90,10 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     body.insert(body.end(), block.begin(), block.end());
   }
   offsets.push_back(start + body.size());
-  WriteTableFile(path, {std::span(reinterpret_cast<const std::uint8_t*>(&h), sizeof h),
-                        std::span(reinterpret_cast<const std::uint8_t*>(offsets.data()),
-                                  offsets.size() * sizeof(std::uint64_t)),
-                        std::span(body.data(), body.size())});
+  WriteTableFile(
+      path, {std::span(reinterpret_cast<const std::uint8_t*>(&h), sizeof h),
+             std::span(reinterpret_cast<const std::uint8_t*>(offsets.data()), offsets.size() * sizeof(std::uint64_t)),
+             std::span(body.data(), body.size())});
 }
 
 std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error) {
@@ -115,13 +114,13 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     error = "\"" + path + "\" is not a Quorvane table";
     return std::nullopt;
   }
-  if (h.version != kFormatVersion && h.version != 1) {
+  if (!ReadableVersion(h.version)) {
     error = "\"" + path + "\" has format version " + std::to_string(h.version);
     return std::nullopt;
   }
   if (std::string(h.material, strnlen(h.material, sizeof h.material)) != name || h.numbering != kNumbering ||
-      h.blockCells != kBlockCells || h.positions != Numbering(expected).count ||
-      h.blocks != (h.positions + kBlockCells - 1) / kBlockCells) {
+      !ReadableBlockCells(h.blockCells) || h.positions != Numbering(expected).count ||
+      h.blocks != (h.positions + h.blockCells - 1) / h.blockCells) {
     error = "\"" + path + "\" holds another material or numbering, not " + name;
     return std::nullopt;
   }
@@ -138,7 +137,7 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     t.cells[s].resize(h.positions);
     for (std::uint64_t b = 0; b < h.blocks; ++b) {
       const std::uint64_t at = offsets[s * h.blocks + b], end = offsets[s * h.blocks + b + 1];
-      const std::size_t first = b * kBlockCells, n = std::min<std::size_t>(kBlockCells, h.positions - first);
+      const std::size_t first = b * h.blockCells, n = std::min<std::size_t>(h.blockCells, h.positions - first);
       if (at < indexEnd || end < at || end > bytes.size() ||
           ZSTD_decompress(t.cells[s].data() + first, n, bytes.data() + at, end - at) != n) {
         error = "\"" + path + "\" is corrupt: block " + std::to_string(b) + " of side " + std::to_string(s);

@@ -22,10 +22,21 @@ inline constexpr bool IsWin(Value v) { return v >= 1 && v <= kMaxWin; }
 inline constexpr bool IsLoss(Value v) { return v >= kLost; }
 
 inline constexpr char kFileMagic[8] = {'Q', 'O', 'R', 'V', 'T', 'B', '\r', '\n'};
-// 2: a number of no position holds 0 (1 held 255, which left no room for
-// a loss in 127; its files are read with 255 as no position).
-inline constexpr std::uint32_t kFormatVersion = 2;
-inline constexpr std::uint32_t kBlockCells = 1 << 16;
+// 3: blocks of 16,384 positions, the header saying so (2 and 1 had blocks
+// of 65,536); 2: a number of no position holds 0 (1 held 255, which left no
+// room for a loss in 127; its files are read with 255 as no position).
+inline constexpr std::uint32_t kFormatVersion = 3;
+// The positions of a block as written: small enough that a probe decodes
+// its block in about ten microseconds.
+inline constexpr std::uint32_t kBlockCells = 1 << 14;
+// Readers take blocks of any power of two from kSmallestBlockCells to
+// kLargestBlockCells positions (older files have 65,536).
+inline constexpr std::uint32_t kSmallestBlockCells = 1 << 10;
+inline constexpr std::uint32_t kLargestBlockCells = 1 << 16;
+inline constexpr bool ReadableVersion(std::uint32_t v) { return v >= 1 && v <= kFormatVersion; }
+inline constexpr bool ReadableBlockCells(std::uint32_t n) {
+  return n >= kSmallestBlockCells && n <= kLargestBlockCells && (n & (n - 1)) == 0;
+}
 // The numbering of the cells (engine/numbering.h): 2 since men alike are
 // numbered on ascending squares (1 numbered every order of them).
 inline constexpr std::uint32_t kNumbering = 2;
@@ -35,19 +46,21 @@ struct FileHeader {
   char magic[8];
   std::uint32_t version;
   std::uint32_t men;
-  char material[8];           // "KQRKR", NUL-padded
-  std::uint32_t numbering;    // kNumbering: the White king in a1-d1-d4, the diagonal folded, men alike once
-  std::uint32_t blockCells;   // positions a block
-  std::uint64_t positions;    // numbers a side (10 x 64^(men-1))
-  std::uint64_t blocks;       // blocks a side
+  char material[8];          // "KQRKR", NUL-padded
+  std::uint32_t numbering;   // kNumbering: the White king in a1-d1-d4, the diagonal folded, men alike once
+  std::uint32_t blockCells;  // positions a block
+  std::uint64_t positions;   // numbers a side (10 x 64^(men-1))
+  std::uint64_t blocks;      // blocks a side
   std::uint64_t wins[2], losses[2], draws[2];  // by the side to move
-  std::uint64_t checksum;     // FNV-1a of the cells, White's then Black's
+  std::uint64_t checksum;                      // FNV-1a of the cells, White's then Black's
   std::uint8_t reserved[24];
 };
 static_assert(sizeof(FileHeader) == 128, "the header is 128 bytes");
 
 // After the header: 2 x blocks + 1 offsets (uint64, from the file's start)
 // of the compressed blocks, White to move's then Black's, and of their end.
-inline std::uint64_t BlockIndexEnd(const FileHeader& h) { return sizeof h + (2 * h.blocks + 1) * sizeof(std::uint64_t); }
+inline std::uint64_t BlockIndexEnd(const FileHeader& h) {
+  return sizeof h + (2 * h.blocks + 1) * sizeof(std::uint64_t);
+}
 
 }  // namespace engine

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 
 namespace qtb {
 
 namespace {
 
 constexpr std::size_t kShards = 16;
-constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
 
 std::uint64_t KeyOf(std::uint32_t table, std::uint64_t block) { return (std::uint64_t{table} << 40) | block; }
 
@@ -19,74 +19,116 @@ std::size_t ShardOf(std::uint64_t key, std::size_t shards) {
   return static_cast<std::size_t>(key % shards);
 }
 
+// A block held, on its shard's list from the most recently read to the least.
+struct Room {
+  std::uint64_t key = 0;
+  std::size_t size = 0, capacity = 0;
+  std::unique_ptr<std::uint8_t[]> bytes;
+  Room *newer = nullptr, *older = nullptr;
+};
+
 }  // namespace
 
 struct BlockCache::Shard {
   std::mutex lock;
-  std::vector<std::uint64_t> keys;  // kEmpty for a room not holding a block
-  std::vector<std::uint64_t> used;  // when each room was last read
-  std::vector<std::uint32_t> sizes;
-  std::vector<std::unique_ptr<std::uint8_t[]>> rooms;  // made when first filled
-  std::uint64_t clock = 0, misses = 0;
+  std::unordered_map<std::uint64_t, Room*> held;
+  Room* newest = nullptr;
+  Room* oldest = nullptr;
+  std::size_t budget = 0, used = 0;  // bytes of the rooms' buffers
+  std::uint64_t misses = 0;
   ZSTD_DCtx* decoder = nullptr;
   std::vector<std::uint8_t> scratch;
+
+  void Unlink(Room* r) {
+    (r->newer ? r->newer->older : newest) = r->older;
+    (r->older ? r->older->newer : oldest) = r->newer;
+    r->newer = r->older = nullptr;
+  }
+  void PushNewest(Room* r) {
+    r->older = newest;
+    r->newer = nullptr;
+    (newest ? newest->newer : oldest) = r;
+    newest = r;
+  }
+  ~Shard() {
+    for (Room* r = newest; r;) {
+      Room* next = r->older;
+      delete r;
+      r = next;
+    }
+    if (decoder) ZSTD_freeDCtx(decoder);
+  }
 };
 
-BlockCache::BlockCache(std::size_t bytes, std::size_t blockBytes)
-    : bytes_(bytes), blockBytes_(std::max<std::size_t>(blockBytes, 1)) {
+BlockCache::BlockCache(std::size_t bytes, std::size_t largestBlock)
+    : bytes_(bytes), largestBlock_(std::max<std::size_t>(largestBlock, 1)) {
   shardCount_ = kShards;
   shards_ = std::make_unique<Shard[]>(shardCount_);
-  const std::size_t rooms = std::max<std::size_t>(1, bytes / blockBytes_ / shardCount_);
   for (std::size_t s = 0; s < shardCount_; ++s) {
-    Shard& shard = shards_[s];
-    shard.keys.assign(rooms, kEmpty);
-    shard.used.assign(rooms, 0);
-    shard.sizes.assign(rooms, 0);
-    shard.rooms.resize(rooms);
+    shards_[s].budget = bytes / shardCount_;
+    shards_[s].held.reserve(std::max<std::size_t>(1, bytes / shardCount_ / 4096) + 1);
   }
 }
 
-BlockCache::~BlockCache() {
-  for (std::size_t s = 0; s < shardCount_; ++s)
-    if (shards_[s].decoder) ZSTD_freeDCtx(shards_[s].decoder);
-}
+BlockCache::~BlockCache() = default;
 
 bool BlockCache::Read(std::uint32_t table, std::uint64_t block, std::size_t within, const Filler& filler,
                       std::uint8_t& out) noexcept {
   const std::uint64_t key = KeyOf(table, block);
   Shard& shard = shards_[ShardOf(key, shardCount_)];
   std::lock_guard guard(shard.lock);
-  const std::size_t n = shard.keys.size();
-  std::size_t oldest = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (shard.keys[i] == key) {
-      shard.used[i] = ++shard.clock;
-      if (within >= shard.sizes[i]) return false;
-      out = shard.rooms[i][within];
-      return true;
+  if (const auto found = shard.held.find(key); found != shard.held.end()) {
+    Room* r = found->second;
+    if (r != shard.newest) {
+      shard.Unlink(r);
+      shard.PushNewest(r);
     }
-    if (shard.used[i] < shard.used[oldest]) oldest = i;
+    if (within >= r->size) return false;
+    out = r->bytes[within];
+    return true;
   }
   ++shard.misses;
-  if (!shard.rooms[oldest]) {
-    shard.rooms[oldest].reset(new (std::nothrow) std::uint8_t[blockBytes_]);
-    if (!shard.rooms[oldest]) return false;
-  }
-  if (!shard.decoder && !(shard.decoder = ZSTD_createDCtx())) return false;
-  shard.keys[oldest] = kEmpty;
-  std::size_t got = 0;
+  const std::size_t need = filler.size(filler.context, block);
+  if (need == 0 || need > largestBlock_ || within >= need) return false;
   try {
-    got = filler.fill(filler.context, block, shard.rooms[oldest].get(), blockBytes_, shard.decoder, shard.scratch);
-  } catch (...) {  // no memory for the scratch buffer
-    got = 0;
+    if (!shard.decoder && !(shard.decoder = ZSTD_createDCtx())) return false;
+    // Let the least recently read blocks go until this one fits; the room
+    // of the last let go is taken again when it is large enough.
+    Room* room = nullptr;
+    while (shard.oldest && shard.used + need > shard.budget) {
+      Room* old = shard.oldest;
+      shard.Unlink(old);
+      shard.held.erase(old->key);
+      if (!room && old->capacity >= need) {
+        room = old;
+      } else {
+        shard.used -= old->capacity;
+        delete old;
+      }
+      if (room && shard.used <= shard.budget) break;
+    }
+    if (!room) {
+      room = new Room;
+      room->bytes.reset(new std::uint8_t[need]);
+      room->capacity = need;
+      shard.used += need;
+    }
+    const std::size_t got =
+        filler.fill(filler.context, block, room->bytes.get(), room->capacity, shard.decoder, shard.scratch);
+    if (got != need) {
+      shard.used -= room->capacity;
+      delete room;
+      return false;
+    }
+    room->key = key;
+    room->size = got;
+    shard.held.emplace(key, room);
+    shard.PushNewest(room);
+    out = room->bytes[within];
+    return true;
+  } catch (...) {  // no memory
+    return false;
   }
-  if (got == 0) return false;
-  shard.keys[oldest] = key;
-  shard.sizes[oldest] = static_cast<std::uint32_t>(got);
-  shard.used[oldest] = ++shard.clock;
-  if (within >= got) return false;
-  out = shard.rooms[oldest][within];
-  return true;
 }
 
 std::uint64_t BlockCache::Misses() const {

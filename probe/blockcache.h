@@ -16,17 +16,20 @@ namespace qtb {
 
 class BlockCache {
  public:
-  // Blocks are at most `blockBytes` long; `bytes` bounds the rooms of all
-  // shards together (at least one room a shard).
-  BlockCache(std::size_t bytes, std::size_t blockBytes);
+  // `bytes` bounds the blocks held by all shards together (a shard holds
+  // at least one block, whatever its size); blocks are at most
+  // `largestBlock` bytes.
+  BlockCache(std::size_t bytes, std::size_t largestBlock);
   ~BlockCache();
   BlockCache(const BlockCache&) = delete;
   BlockCache& operator=(const BlockCache&) = delete;
 
-  // What fills a room with a block: writes at most `room` bytes into
-  // `into`, with the shard's decoder and scratch buffer, and returns how
-  // many it wrote, or 0 when the block cannot be read.
+  // What fills a room with a block: `size` tells how many bytes the block
+  // holds (0 when it cannot be read); `fill` writes them into `into`, with
+  // the shard's decoder and scratch buffer, and returns how many it wrote,
+  // or 0 when the block cannot be read.
   struct Filler {
+    std::size_t (*size)(const void* context, std::uint64_t block) = nullptr;
     std::size_t (*fill)(const void* context, std::uint64_t block, std::uint8_t* into, std::size_t room,
                         ZSTD_DCtx* decoder, std::vector<std::uint8_t>& scratch) = nullptr;
     const void* context = nullptr;
@@ -45,7 +48,7 @@ class BlockCache {
 
  private:
   struct Shard;
-  std::size_t bytes_, blockBytes_;
+  std::size_t bytes_, largestBlock_;
   std::unique_ptr<Shard[]> shards_;
   std::size_t shardCount_ = 0;
 };

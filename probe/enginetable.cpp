@@ -46,13 +46,12 @@ EngineTable::EngineTable(const std::string& path, const engine::Material& materi
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (!ReadAt(fd_, &header_, sizeof header_, 0)) fail("is too short for a header");
   if (std::memcmp(header_.magic, engine::kFileMagic, sizeof header_.magic) != 0) fail("is not a Quorvane table");
-  if (header_.version != engine::kFormatVersion && header_.version != 1)
-    fail("has format version " + std::to_string(header_.version));
+  if (!engine::ReadableVersion(header_.version)) fail("has format version " + std::to_string(header_.version));
   const std::string name = material.Name();
   if (std::string(header_.material, strnlen(header_.material, sizeof header_.material)) != name ||
       header_.men != static_cast<std::uint32_t>(material.Men()) || header_.numbering != engine::kNumbering ||
-      header_.blockCells != engine::kBlockCells || header_.positions != engine::Numbering(material).count ||
-      header_.blocks != (header_.positions + engine::kBlockCells - 1) / engine::kBlockCells)
+      !engine::ReadableBlockCells(header_.blockCells) || header_.positions != engine::Numbering(material).count ||
+      header_.blocks != (header_.positions + header_.blockCells - 1) / header_.blockCells)
     fail("holds another material or numbering, not " + name);
   const std::uint64_t indexEnd = engine::BlockIndexEnd(header_);
   if (size < indexEnd) fail("is too short for its block index");
@@ -66,21 +65,26 @@ EngineTable::EngineTable(const std::string& path, const engine::Material& materi
   }
   if (offsets_.back() != size)
     fail("is " + std::to_string(size) + " bytes, its block index " + std::to_string(offsets_.back()));
-  if (largest > ZSTD_compressBound(engine::kBlockCells)) fail("has a corrupt block index");
+  if (largest > ZSTD_compressBound(header_.blockCells)) fail("has a corrupt block index");
 }
 
 EngineTable::~EngineTable() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::size_t EngineTable::Size(const void* self, std::uint64_t block) {
+  const auto& t = *static_cast<const EngineTable*>(self);
+  if (block >= 2 * t.header_.blocks) return 0;
+  const std::uint64_t first = (block % t.header_.blocks) * t.header_.blockCells;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(t.header_.blockCells, t.header_.positions - first));
+}
+
 std::size_t EngineTable::Fill(const void* self, std::uint64_t block, std::uint8_t* into, std::size_t room,
                               ZSTD_DCtx* decoder, std::vector<std::uint8_t>& scratch) {
   const auto& t = *static_cast<const EngineTable*>(self);
+  const std::size_t cells = Size(self, block);
+  if (cells == 0 || cells > room) return 0;
   const std::uint64_t at = t.offsets_[block], size = t.offsets_[block + 1] - at;
-  const std::uint64_t first = (block % t.header_.blocks) * engine::kBlockCells;
-  const std::size_t cells =
-      static_cast<std::size_t>(std::min<std::uint64_t>(engine::kBlockCells, t.header_.positions - first));
-  if (cells > room) return 0;
   if (scratch.size() < size) scratch.resize(size);
   if (!ReadAt(t.fd_, scratch.data(), size, at)) return 0;
   const std::size_t got = ZSTD_decompressDCtx(decoder, into, cells, scratch.data(), size);
@@ -90,10 +94,10 @@ std::size_t EngineTable::Fill(const void* self, std::uint64_t block, std::uint8_
 
 bool EngineTable::Read(int side, std::uint64_t index, engine::Value& out) const noexcept {
   if (index >= header_.positions || side < 0 || side > 1) return false;
-  const std::uint64_t block = static_cast<std::uint64_t>(side) * header_.blocks + index / engine::kBlockCells;
-  const BlockCache::Filler filler{&EngineTable::Fill, this};
+  const std::uint64_t block = static_cast<std::uint64_t>(side) * header_.blocks + index / header_.blockCells;
+  const BlockCache::Filler filler{&EngineTable::Size, &EngineTable::Fill, this};
   engine::Value stored = 0;
-  if (!cache_.Read(id_, block, index % engine::kBlockCells, filler, stored)) return false;
+  if (!cache_.Read(id_, block, index % header_.blockCells, filler, stored)) return false;
   out = Cell(stored);
   return true;
 }

@@ -42,6 +42,7 @@ class EngineTable {
   engine::Value Cell(engine::Value stored) const {
     return header_.version == 1 && stored == 255 ? engine::kNoPosition : stored;
   }
+  static std::size_t Size(const void* self, std::uint64_t block);
   static std::size_t Fill(const void* self, std::uint64_t block, std::uint8_t* into, std::size_t room,
                           ZSTD_DCtx* decoder, std::vector<std::uint8_t>& scratch);
   std::string path_;

@@ -155,6 +155,11 @@ struct TableFolder::PlainFile {
   ~PlainFile() {
     if (fd >= 0) ::close(fd);
   }
+  static std::size_t Size(const void* self, std::uint64_t block) {
+    const auto& f = *static_cast<const PlainFile*>(self);
+    const std::uint64_t at = block * kPlainBlock;
+    return at >= f.size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(kPlainBlock, f.size - at));
+  }
   // A block of the file into the cache; 0 when it cannot be read whole or
   // holds a byte that is no cell code.
   static std::size_t Fill(const void* self, std::uint64_t block, std::uint8_t* into, std::size_t room, ZSTD_DCtx*,
@@ -175,7 +180,7 @@ struct TableFolder::PlainFile {
       if (!IsTableCode(into[i])) return 0;
     return n;
   }
-  static constexpr std::uint64_t kPlainBlock = std::uint64_t{1} << 16;
+  static constexpr std::uint64_t kPlainBlock = std::uint64_t{1} << 14;
 };
 
 namespace {
@@ -212,7 +217,7 @@ void CheckFolder(const std::string& folder) {
 TableFolder::TableFolder(const std::string& folder, std::size_t cacheBytes)
     : engineSlots_(std::make_unique<EngineSlot[]>(kEngineSlots)),
       nextTableId_(kFirstEngineId),
-      cache_(cacheBytes, engine::kBlockCells) {
+      cache_(cacheBytes, engine::kLargestBlockCells) {
   CheckFolder(folder);
   folders_.push_back(folder);
   EnsurePrepared();
@@ -447,7 +452,7 @@ CellRead TableFolder::ReadCell(const EndingInfo& ending, bool whiteToMove, std::
     }
     if (!file) return CellRead::Absent;
   }
-  const BlockCache::Filler filler{&PlainFile::Fill, file};
+  const BlockCache::Filler filler{&PlainFile::Size, &PlainFile::Fill, file};
   return cache_.Read(static_cast<std::uint32_t>(2 * e + side), offset / PlainFile::kPlainBlock,
                      offset % PlainFile::kPlainBlock, filler, out)
              ? CellRead::Ok

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "engine/solver.h"
 #include "engine/tablefile.h"
 #include "probe/answer.h"
+#include "quorvane/tb.h"
 #include "tools/tb/syzygy.h"
 
 namespace {
@@ -89,6 +93,54 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
     }
   }
   EXPECT_EQ(wrongProbes, 0u) << "of " << probed;
+
+  // The C interface as an engine meets it: eight threads probing one handle
+  // with a cache of 16 MB (far less than the tables), random legal
+  // positions in both colourings, against the peer.
+  const quorvane_options options{sizeof(quorvane_options), std::size_t{16} << 20};
+  char openError[512];
+  quorvane_tb* tb = quorvane_open_with(".", &options, openError, sizeof openError);
+  ASSERT_NE(tb, nullptr) << openError;
+  EXPECT_EQ(quorvane_max_men(tb), 5);
+  std::atomic<std::uint64_t> cProbed{0}, cWrong{0};
+  std::vector<std::string> cExamples;
+  std::mutex examplesLock;
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < 8; ++w)
+    workers.emplace_back([&, w] {
+      std::mt19937_64 rng(1234 + w);
+      for (int tries = 0; tries < 40000; ++tries) {
+        const std::uint64_t index = rng() % count;
+        const bool whiteToMove = rng() & 1, swap = rng() & 1;
+        if (!IsPosition(stored, index, whiteToMove)) continue;
+        int sq[kMaxMen];
+        numbering.Squares(index, sq);
+        quorvane_man men[QUORVANE_MAX_MEN];
+        for (int i = 0; i < stored.Men(); ++i)
+          men[i] = {Letter(stored.kinds[i]), stored.white[i] != swap, swap && stored.HasPawns() ? sq[i] ^ 56 : sq[i]};
+        quorvane_result r;
+        const quorvane_status status =
+            quorvane_probe(tb, men, stored.Men(), whiteToMove != swap, 0, QUORVANE_NO_SQUARE, &r);
+        const int expected = qtb::SyzygyWdl(stored, sq, whiteToMove, false);
+        ++cProbed;
+        if (status != QUORVANE_OK || r.wdl != expected) {
+          ++cWrong;
+          std::lock_guard lock(examplesLock);
+          if (cExamples.size() < 10)
+            cExamples.push_back("number " + std::to_string(index) + (swap ? " swapped" : "") + ": status " +
+                                std::to_string(status) + ", wdl " + std::to_string(r.wdl) + ", Syzygy " +
+                                std::to_string(expected));
+        }
+      }
+    });
+  for (auto& t : workers) t.join();
+  quorvane_close(tb);
+  for (const auto& e : cExamples) ADD_FAILURE() << e;
+  std::printf("%s through the C interface, 8 threads, 16 MB cache: %llu probes, %llu differ\n", stored.Name().c_str(),
+              static_cast<unsigned long long>(cProbed.load()), static_cast<unsigned long long>(cWrong.load()));
+  EXPECT_GT(cProbed.load(), 100000u);
+  EXPECT_EQ(cWrong.load(), 0u);
+
   const BuildReport& report = builder.Reports().empty() ? BuildReport{} : builder.Reports().back();
   if (report.longest[0] > 0) {
     std::string fenError;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -136,7 +137,8 @@ TEST_F(HostileFolder, EngineTableCutShortOrForeignUnderAnOpenTablebase) {
   std::string error;
   const engine::Table& kqk = builder.Build(*engine::Material::Parse("KQK", error));
   engine::WriteTable(kqk, builder.Reports().back(), "KQK.qtb");
-  const Position white = Fen("8/8/8/5k2/8/8/1Q6/K7 w"), black = Fen("8/8/8/5k2/8/8/1Q6/K7 b");
+  // Black's position with the White king on d4 is in the last block of the file.
+  const Position white = Fen("8/8/8/5k2/8/8/1Q6/K7 w"), black = Fen("8/8/5k2/8/3K4/8/1Q6/8 b");
   {
     TableFolder tb(".");
     const Answer a = LoadAndSolve(tb, white);
@@ -182,6 +184,7 @@ TEST(BlockCache, HoldsBlocksWithinItsBoundAndForgetsFailedReads) {
   } counter;
   BlockCache::Filler filler;
   filler.context = &counter;
+  filler.size = [](const void*, std::uint64_t) -> std::size_t { return 256; };
   filler.fill = [](const void* context, std::uint64_t block, std::uint8_t* into, std::size_t room, ZSTD_DCtx*,
                    std::vector<std::uint8_t>&) -> std::size_t {
     auto& c = *static_cast<Counter*>(const_cast<void*>(context));
@@ -190,7 +193,7 @@ TEST(BlockCache, HoldsBlocksWithinItsBoundAndForgetsFailedReads) {
     for (std::size_t i = 0; i < room; ++i) into[i] = static_cast<std::uint8_t>(block * 7 + i);
     return room;
   };
-  // 16 shards of one room of 256 bytes each.
+  // 16 shards of room for one block of 256 bytes each.
   BlockCache cache(16 * 256, 256);
   std::uint8_t v = 0;
   ASSERT_TRUE(cache.Read(1, 5, 3, filler, v));
@@ -274,6 +277,78 @@ TEST_F(HostileFolder, FoldersAddedAreSearchedInTurn) {
   EXPECT_EQ(tb.EngineTables().size(), 2u);
   error = ErrorOf([&] { tb.AddFolder("c"); });
   EXPECT_NE(error.find("table folder \"c\" does not exist"), std::string::npos) << error;
+}
+
+// Files of the earlier formats (blocks of 65,536 positions; version 1 with
+// 255 for a number of no position) are read by the engine and the library
+// as they were written.
+TEST_F(HostileFolder, EngineFilesOfEarlierVersionsAreRead) {
+  engine::Builder builder;
+  std::string error;
+  const engine::Material kqkr = *engine::Material::Parse("KQKR", error);
+  const engine::Table& built = builder.Build(kqkr);
+  for (std::uint32_t version : {1u, 2u}) {
+    SCOPED_TRACE(version);
+    engine::FileHeader h{};
+    std::memcpy(h.magic, engine::kFileMagic, sizeof h.magic);
+    h.version = version;
+    h.men = 4;
+    std::memcpy(h.material, "KQKR", 4);
+    h.numbering = engine::kNumbering;
+    h.blockCells = 1 << 16;
+    h.positions = built.cells[0].size();
+    h.blocks = (h.positions + h.blockCells - 1) / h.blockCells;
+    std::uint64_t checksum = 1469598103934665603ull;
+    std::vector<std::vector<std::uint8_t>> blocks;
+    for (int side = 0; side < 2; ++side) {
+      std::vector<std::uint8_t> cells(built.cells[side].begin(), built.cells[side].end());
+      if (version == 1)
+        for (std::uint64_t i = 0; i < cells.size(); ++i)
+          if (!engine::IsPosition(kqkr, i, side == 0)) cells[i] = 255;
+      for (std::uint8_t v : cells) checksum = (checksum ^ v) * 1099511628211ull;
+      for (std::uint64_t b = 0; b < h.blocks; ++b) {
+        const std::size_t first = b * h.blockCells, n = std::min<std::size_t>(h.blockCells, cells.size() - first);
+        std::vector<std::uint8_t> packed(ZSTD_compressBound(n));
+        packed.resize(ZSTD_compress(packed.data(), packed.size(), cells.data() + first, n, 3));
+        blocks.push_back(std::move(packed));
+      }
+    }
+    h.checksum = checksum;
+    std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+    std::uint64_t at = engine::BlockIndexEnd(h);
+    for (const auto& b : blocks) {
+      bytes.append(reinterpret_cast<const char*>(&at), sizeof at);
+      at += b.size();
+    }
+    bytes.append(reinterpret_cast<const char*>(&at), sizeof at);
+    for (const auto& b : blocks) bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+    WriteText("KQKR.qtb", bytes);
+    const auto read = engine::ReadTable("KQKR.qtb", kqkr, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_TRUE(read->cells[0] == built.cells[0] && read->cells[1] == built.cells[1]);
+    TableFolder tb(".");
+    tb.Scan();
+    // Every 97th number of both sides through the library's blocks.
+    const engine::Numbering numbering(kqkr);
+    std::uint64_t differ = 0, compared = 0;
+    for (std::uint64_t i = 0; i < numbering.count; i += 97) {
+      int sq[engine::kMaxMen];
+      numbering.Squares(i, sq);
+      for (int side = 0; side < 2; ++side) {
+        if (!engine::IsPosition(kqkr, i, side == 0)) continue;
+        Position p;
+        for (int m = 0; m < 4; ++m) p.Add({static_cast<Piece>(engine::Letter(kqkr.kinds[m])), kqkr.white[m], sq[m]});
+        p.whiteToMove = side == 0;
+        const Answer a = Solve(tb, p);
+        const engine::Value v = built.cells[side][i];
+        const int expected = engine::IsWin(v) ? 1 : engine::IsLoss(v) ? -1 : 0;
+        ++compared;
+        if (a.status != Status::Ok || a.wdl != expected) ++differ;
+      }
+    }
+    EXPECT_GT(compared, 10000u);
+    EXPECT_EQ(differ, 0u);
+  }
 }
 
 }  // namespace
