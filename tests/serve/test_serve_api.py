@@ -58,14 +58,14 @@ def standard(server, fen):
 
 
 def mover_key(move):
-    """The order a mover wants: quickest mate, draws, unknown, longest loss."""
-    if move["category"] == "loss":
-        return (0, abs(move["dtm"]))
-    if move["category"] == "draw":
-        return (1, 0)
-    if move["category"] == "unknown":
-        return (2, 0)
-    return (3, -move["dtm"])
+    """lichess's order: the other side's losses (mates first, then the
+    quickest), unknown, draws (stalemates and dead draws first), the
+    longest loss; then conversions, then zeroing moves."""
+    category = {"loss": 0, "unknown": 1, "draw": 2, "win": 3}[move["category"]]
+    dtm = move["dtm"] or 0
+    depth = abs(dtm) if category == 0 else -dtm if category == 3 else 0
+    dead = move["stalemate"] or move["insufficient_material"]
+    return (category, not move["checkmate"], not dead, depth, not move["conversion"], not move["zeroing"])
 
 
 def test_a_known_win_and_its_moves_best_first(server):
@@ -92,7 +92,7 @@ def test_the_mainline_mates(server):
     assert status == 200 and answer["winner"] == "w" and answer["dtm"] == 11
     line = answer["mainline"]
     assert len(line) == 11
-    assert [ply["dtm"] for ply in line] == [-10, 9, -8, 7, -6, 5, -4, 3, -2, 1, 0]
+    assert [ply["dtm"] for ply in line] == [-10, 9, -8, 7, -6, 5, -4, 3, -2, 1, None]
     assert line[-1]["san"].endswith("#")
     status, drawn = get(server, "/standard/mainline?fen=8/8/8/3k4/8/8/8/K7_w")
     assert status == 200 and drawn["mainline"] == [] and drawn["winner"] is None
@@ -102,7 +102,7 @@ def test_the_mainline_mates(server):
     ("8/8/8/3k4/8/8/8/K7 w - - 0 1", "draw", 0, {"insufficient_material"}, "Draw: insufficient material"),
     ("4k3/8/8/8/8/8/r7/4K2R w - - 0 1", "draw", 0, set(), "Draw: neither side can force mate"),
     ("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "draw", 0, {"stalemate"}, "Draw: stalemate"),
-    ("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "loss", 0, {"checkmate"}, "Black is checkmated"),
+    ("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "loss", None, {"checkmate"}, "Black is checkmated"),
     # KQK with the colours swapped: Black's queen, Black to move.
     ("k6q/8/2K5/8/8/8/8/8 b - - 0 1", "win", 11, set(), "Black mates in 6"),
     ("k7/8/2K5/4q3/8/8/8/8 w - - 0 1", "loss", -10, set(), "Black mates in 5"),
@@ -121,12 +121,43 @@ def test_a_move_into_mate_and_a_capture(server):
     status, answer = standard(server, "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1")
     assert status == 200
     mates = [m for m in answer["moves"] if m["checkmate"]]
-    assert mates and all(m["category"] == "loss" and m["dtm"] == 0 and m["san"].endswith("#") for m in mates)
+    assert mates and all(m["category"] == "loss" and m["dtm"] is None and m["san"].endswith("#") for m in mates)
     assert answer["moves"][0]["checkmate"]
+    assert all(m["dtw"] is None and m["dtc"] is None for m in answer["moves"])
+    assert answer["dtw"] is None and answer["dtc"] is None
     status, answer = standard(server, "8/8/8/8/8/k7/3b4/K1Q5 b - - 0 1")
     capture = next(m for m in answer["moves"] if m["uci"] == "d2c1")
     assert capture["san"] == "Bxc1" and capture["zeroing"] and capture["insufficient_material"]
-    assert capture["category"] == "draw"
+    assert capture["category"] == "draw" and capture["conversion"]
+    assert not next(m for m in answer["moves"] if m["uci"] == "a3b3")["conversion"]
+
+
+def test_moves_in_the_lichess_order(server):
+    # KRKP: wins, draws and losses, captures and pawn moves among them.
+    seen = set()
+    for fen in ("8/8/8/8/3k4/8/2p5/K3R3 w - - 0 1", "8/8/8/8/3k4/8/2p5/K3R3 b - - 0 1",
+                "8/8/8/8/8/k7/3b4/K1Q5 b - - 0 1"):
+        status, answer = standard(server, fen)
+        assert status == 200
+        keys = [mover_key(m) for m in answer["moves"]]
+        assert keys == sorted(keys), fen
+        seen |= {k[0] for k in keys}
+    assert len(seen) >= 3
+    # Black's c1=Q, c1=R ... are all listed: underpromotions too.
+    status, answer = standard(server, "8/8/8/8/3k4/8/2p5/K3R3 b - - 0 1")
+    promotions = {m["uci"] for m in answer["moves"] if m["uci"].startswith("c2c1")}
+    assert promotions == {"c2c1q", "c2c1r", "c2c1b", "c2c1n"}
+
+
+@pytest.mark.parametrize("fen, same_as", [
+    # Rights whose king or rook is not at home, as lichess, are ignored.
+    ("8/8/8/8/8/2k5/8/K6Q w KQkq - 0 1", "8/8/8/8/8/2k5/8/K6Q w - - 0 1"),
+    ("8/8/8/8/8/2k5/8/K6R w K - 0 1", "8/8/8/8/8/2k5/8/K6R w - - 0 1"),
+    # An en-passant square no pawn can take on is ignored.
+    ("8/8/8/8/8/2k5/8/K6Q w - e6 0 1", "8/8/8/8/8/2k5/8/K6Q w - - 0 1"),
+])
+def test_rights_the_board_cannot_have_are_ignored(server, fen, same_as):
+    assert standard(server, fen) == standard(server, same_as)
 
 
 def test_unknown_where_the_twin_table_is_absent(server):

@@ -12,6 +12,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -47,6 +49,21 @@ struct Asked {
   Position position;
 };
 
+// The castling rights (K=1, Q=2, k=4, q=8) whose king and rook stand on
+// their first squares.
+unsigned PossibleCastling(const Position& p, unsigned rights) {
+  auto stands = [&](int square, Piece piece, bool white) {
+    const Man* m = p.At(square);
+    return m && m->piece == piece && m->white == white;
+  };
+  unsigned kept = 0;
+  if ((rights & 1) && stands(4, Piece::King, true) && stands(7, Piece::Rook, true)) kept |= 1;
+  if ((rights & 2) && stands(4, Piece::King, true) && stands(0, Piece::Rook, true)) kept |= 2;
+  if ((rights & 4) && stands(60, Piece::King, false) && stands(63, Piece::Rook, false)) kept |= 4;
+  if ((rights & 8) && stands(60, Piece::King, false) && stands(56, Piece::Rook, false)) kept |= 8;
+  return kept;
+}
+
 // Reads the fen parameter (underscores for spaces, as lichess takes them);
 // an error reply for what no table can answer.
 std::optional<HttpReply> ReadAsked(const std::string& parameter, Asked& a) {
@@ -69,8 +86,12 @@ std::optional<HttpReply> ReadAsked(const std::string& parameter, Asked& a) {
   a.count = p->count;
   a.whiteToMove = p->whiteToMove;
   for (int i = 0; i < p->count; ++i) a.men[i] = {static_cast<char>(p->men[i].piece), p->men[i].white, p->men[i].square};
+  // As lichess: a right the board cannot have (its king or rook away from
+  // home) and an en-passant square no pawn can take on are ignored.
+  a.castling = PossibleCastling(*p, a.castling);
   if (a.castling != 0) return Error(404, "no table covers positions with castling rights");
-  if (a.epSquare < 0) a.epSquare = QUORVANE_NO_SQUARE;
+  Move taking[2];
+  if (a.epSquare < 0 || EnPassantCaptures(*p, a.epSquare, taking) <= 0) a.epSquare = QUORVANE_NO_SQUARE;
   return std::nullopt;
 }
 
@@ -87,7 +108,10 @@ const char* Category(int status, const quorvane_result& r) {
   return r.wdl > 0 ? "win" : r.wdl < 0 ? "loss" : "draw";
 }
 
-Json Dtm(int status, const quorvane_result& r) { return status == QUORVANE_OK ? Json(r.dtm) : Json(nullptr); }
+// Null where unknown and, as lichess, for a checkmated side (no mate to count).
+Json Dtm(int status, const quorvane_result& r) {
+  return status == QUORVANE_OK && !r.checkmate ? Json(r.dtm) : Json(nullptr);
+}
 
 // The result in words, from the side to move's view.
 std::string DescribeResult(int status, const quorvane_result& r, bool whiteToMove) {
@@ -150,6 +174,24 @@ bool Zeroing(const Position& p, const quorvane_root_move& m) {
   return m.en_passant || p.At(m.to) != nullptr || (mover && mover->piece == Piece::Pawn);
 }
 
+// A move that changes the material: a capture or a promotion.
+bool Conversion(const Position& p, const quorvane_root_move& m) {
+  return m.en_passant || p.At(m.to) != nullptr || m.promotion != 0;
+}
+
+// lichess's order of the moves, best first for the mover: by the category
+// after the move (the other side lost, unknown, drawn, won), then mates
+// first, then stalemates and dead draws, then the quickest win or the
+// longest loss, then conversions, then zeroing moves.
+std::array<int, 6> MoveOrder(const Position& p, const quorvane_root_move& m) {
+  const quorvane_result& r = m.after;
+  const bool known = m.status == QUORVANE_OK;
+  const int category = !known ? 1 : r.wdl < 0 ? 0 : r.wdl == 0 ? 2 : 3;
+  const int depth = !known ? 0 : r.wdl < 0 ? -r.dtm : r.wdl > 0 ? -r.dtm : 0;
+  return {category, r.checkmate ? 0 : 1, r.stalemate || r.insufficient_material ? 0 : 1, depth,
+          Conversion(p, m) ? 0 : 1, Zeroing(p, m) ? 0 : 1};
+}
+
 }  // namespace
 
 HttpReply StandardReply(const quorvane_tb* tb, const std::string& fen) {
@@ -160,8 +202,13 @@ HttpReply StandardReply(const quorvane_tb* tb, const std::string& fen) {
   quorvane_root_move moves[QUORVANE_MAX_MOVES];
   int stored = 0;
   quorvane_probe_root(tb, a.men, a.count, a.whiteToMove, 0, a.epSquare, moves, QUORVANE_MAX_MOVES, &stored);
+  std::stable_sort(moves, moves + stored, [&](const quorvane_root_move& x, const quorvane_root_move& y) {
+    return MoveOrder(a.position, x) < MoveOrder(a.position, y);
+  });
   Json out = {{"category", Category(status, r)},
               {"dtm", Dtm(status, r)},
+              {"dtw", nullptr},
+              {"dtc", nullptr},
               {"dtz", nullptr},
               {"precise_dtz", nullptr},
               {"checkmate", r.checkmate != 0},
@@ -180,9 +227,12 @@ HttpReply StandardReply(const quorvane_tb* tb, const std::string& fen) {
                     {"san", SanOf(a.position, m)},
                     {"category", Category(m.status, m.after)},
                     {"dtm", Dtm(m.status, m.after)},
+                    {"dtw", nullptr},
+                    {"dtc", nullptr},
                     {"dtz", nullptr},
                     {"precise_dtz", nullptr},
                     {"zeroing", Zeroing(a.position, m)},
+                    {"conversion", Conversion(a.position, m)},
                     {"checkmate", m.after.checkmate != 0},
                     {"stalemate", m.after.stalemate != 0},
                     {"variant_win", false},
@@ -209,7 +259,8 @@ HttpReply MainlineReply(const quorvane_tb* tb, const std::string& fen) {
     if (line != QUORVANE_OK) return Error(500, quorvane_status_text(line));
     Position p = a.position;
     for (int i = 0; i < stored; ++i) {
-      mainline.push_back({{"uci", Uci(moves[i])}, {"san", SanOf(p, moves[i])}, {"dtm", moves[i].after.dtm}});
+      mainline.push_back(
+          {{"uci", Uci(moves[i])}, {"san", SanOf(p, moves[i])}, {"dtm", Dtm(QUORVANE_OK, moves[i].after)}});
       p = After(p, moves[i]);
     }
   }

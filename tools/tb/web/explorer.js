@@ -34,6 +34,7 @@ function groupOf(move) {
 }
 
 function badgeOf(move) {
+  if (move.checkmate) return "checkmate";
   if (move.category === "loss") return "mate in " + (Math.abs(move.dtm) / 2 + 1);
   if (move.category === "win") return "mate in " + (move.dtm + 1) / 2;
   if (move.category === "draw") return move.stalemate ? "stalemate" : "draw";
@@ -136,7 +137,7 @@ async function showMainline() {
     item.textContent = ply.san;
     const dtm = document.createElement("span");
     dtm.className = "dtm";
-    dtm.textContent = ply.dtm;
+    dtm.textContent = ply.dtm ?? "#";  // null after the mating move
     item.append(dtm);
     ui.mainline.append(item);
   }
