@@ -1,4 +1,5 @@
-// The Python module `quorvane`: the tables read as python-chess reads the
+// The extension module of the Python package `quorvane` (quorvane/
+// __init__.py takes its names): the tables read as python-chess reads the
 // Gaviota tables.
 //
 //   >>> import quorvane
@@ -251,7 +252,7 @@ class Tablebase {
 
 }  // namespace
 
-PYBIND11_MODULE(quorvane, m) {
+PYBIND11_MODULE(_quorvane, m) {
   m.doc() = R"(Quorvane depth-to-mate tablebases of three to five men, read as
 python-chess reads the Gaviota tables.
 

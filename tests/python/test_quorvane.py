@@ -224,3 +224,11 @@ def test_close_while_other_threads_probe():
         t.join()
     # Every line that was answered is the whole line: nothing read freed memory.
     assert all(seen <= {19, "closed"} for seen in outcomes)
+
+
+def test_every_call_has_a_docstring_with_an_example():
+    calls = [quorvane.open_tablebase] + [getattr(quorvane.Tablebase, name) for name in (
+        "add_directory", "probe_dtm", "probe_wdl", "get_dtm", "get_wdl", "best_line", "probe_root", "close",
+        "max_men", "available_tables")]
+    for call in [quorvane, quorvane.Tablebase] + calls:
+        assert ">>>" in (call.__doc__ or ""), call

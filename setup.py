@@ -1,0 +1,24 @@
+"""The extension module of the Python package: the probing library's own
+sources compiled into it (pyproject.toml holds the rest)."""
+import glob
+
+from pybind11.setup_helpers import Pybind11Extension
+from setuptools import setup
+
+library = sorted(glob.glob("probe/*.cpp"))
+# The objects the library shares with the generator (CMake's quorvane_base_objects).
+shared = ["prepares/board.cpp", "prepares/numbering.cpp", "prepares/files.cpp", "index/index.cpp",
+          "engine/material.cpp", "engine/numbering.cpp"]
+
+setup(
+    ext_modules=[
+        Pybind11Extension(
+            "quorvane._quorvane",
+            ["probe/python/module.cpp"] + library + shared,
+            include_dirs=[".", "probe/include"],
+            libraries=["zstd"],
+            cxx_std=20,
+            extra_compile_args=["-O2", "-fvisibility=hidden"],
+        )
+    ],
+)
