@@ -151,10 +151,37 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
     a.status = Status::Illegal;
     return a;
   }
-  MoveList moves;
-  LegalMoves(p, moves);
   if (const EndingInfo* e = FindEnding(p)) CopyName(a.ending, e->name);
   a.insufficientMaterial = InsufficientMaterial(p);
+  // The engine's table first: a win, or a loss in a move or more, has
+  // moves, so only a draw or a mate on the board needs them generated.
+  EngineKey key;
+  const bool keyed = EngineKeyOf(p, key);
+  const EngineTable* engineTable = keyed ? folder.Engine(key.name) : nullptr;
+  engine::Value value = engine::kDraw;
+  if (engineTable && !a.insufficientMaterial) {
+    // The position is legal (tested above): its number is its own.
+    if (!engineTable->Read(key.Side(p.whiteToMove), key.Number(), value)) {
+      a.status = Status::Corrupt;
+      return a;
+    }
+    // A draw whose king can move is no stalemate.
+    if (value == engine::kDraw && KingCanMove(p)) {
+      NameMaterial(p, a.ending);
+      a.status = Status::Ok;
+      return a;
+    }
+    if (engine::IsWin(value) || (engine::IsLoss(value) && value > engine::kLost)) {
+      NameMaterial(p, a.ending);
+      if (engine::IsWin(value))
+        Won(a, p, p.whiteToMove, value);
+      else
+        Won(a, p, !p.whiteToMove, value - engine::kLost);
+      return a;
+    }
+  }
+  MoveList moves;
+  LegalMoves(p, moves);
   if (moves.count == 0) {
     a.status = Status::Ok;
     if (InCheck(p, p.whiteToMove)) {
@@ -169,28 +196,14 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
     a.status = Status::Ok;
     return a;
   }
-  // A material the engine builds: both sides from its one table.
-  EngineKey key;
-  if (EngineKeyOf(p, key)) {
-    if (const EngineTable* table = folder.Engine(key.name)) {
-      NameMaterial(p, a.ending);
-      // The position is legal (tested above): its number is its own.
-      engine::Value v = engine::kDraw;
-      if (!table->Read(key.Side(p.whiteToMove), key.Number(), v)) {
-        a.status = Status::Corrupt;
-        return a;
-      }
-      if (engine::IsWin(v)) {
-        Won(a, p, p.whiteToMove, v);
-      } else if (engine::IsLoss(v) && v > engine::kLost) {
-        Won(a, p, !p.whiteToMove, v - engine::kLost);
-      } else if (engine::IsLoss(v)) {
-        a.status = Status::Corrupt;  // mated on the board, yet it has moves
-      } else {
-        a.status = Status::Ok;
-      }
-      return a;
-    }
+  // A material the engine builds: its draw, or a mate its table claims
+  // where the side to move has moves.
+  if (engineTable) {
+    NameMaterial(p, a.ending);
+    a.status = engine::IsLoss(value) ? Status::Corrupt : Status::Ok;
+    return a;
+  }
+  if (keyed) {
     if (p.count > 4) {  // no four-men table holds it
       a.status = Status::MissingTable;
       CopyName(a.missing, key.name);

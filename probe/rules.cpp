@@ -104,6 +104,21 @@ void TableModelMoves(const Position& position, MoveList& list) {
   list.count = kept;
 }
 
+bool KingCanMove(const Position& position) {
+  const bool white = position.whiteToMove;
+  const Man* king = position.King(white);
+  if (!king) return false;
+  const int f = FileIndex(king->square), r = RankIndex(king->square);
+  for (const auto& s : kKingSteps) {
+    if (!Inside(f + s[0], r + s[1])) continue;
+    const int to = (r + s[1]) * 8 + f + s[0];
+    const Man* there = position.At(to);
+    if (there && (there->white == white || there->piece == Piece::King)) continue;
+    if (!InCheck(Play(position, {king->square, to, Piece::None}), white)) return true;
+  }
+  return false;
+}
+
 void LegalMoves(const Position& position, MoveList& list) {
   list.count = 0;
   const bool white = position.whiteToMove;

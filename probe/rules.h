@@ -42,6 +42,9 @@ struct MoveList {
 };
 // Every legal move of the side to move, underpromotions included.
 void LegalMoves(const Position& position, MoveList& list);
+// Whether the side to move's king has a legal move: a quick proof that the
+// side to move is neither mated nor stalemated (false says nothing).
+bool KingCanMove(const Position& position);
 // The moves the four-men tables were built with: LegalMoves less the
 // promotions TablesPromoteTo leaves out.
 void TableModelMoves(const Position& position, MoveList& list);

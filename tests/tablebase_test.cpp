@@ -351,4 +351,36 @@ TEST_F(HostileFolder, EngineFilesOfEarlierVersionsAreRead) {
   }
 }
 
+// From an engine table: mates and stalemates on the board, draws, wins
+// and losses, each with its flags.
+TEST_F(HostileFolder, EngineAnswersTellMatesStalematesAndDraws) {
+  engine::Builder builder;
+  std::string error;
+  const engine::Table& kqk = builder.Build(*engine::Material::Parse("KQK", error));
+  engine::WriteTable(kqk, builder.Reports().back(), "KQK.qtb");
+  TableFolder tb(".");
+  tb.Scan();
+  struct {
+    const char* fen;
+    Status status;
+    int wdl, mateMoves;
+    bool checkmate, stalemate;
+  } cases[] = {
+      {"k7/1Q6/1K6/8/8/8/8/8 b", Status::Ok, -1, 0, true, false},
+      {"k7/2Q5/1K6/8/8/8/8/8 b", Status::Ok, 0, 0, false, true},
+      {"8/8/8/8/8/2k5/1Q6/7K b", Status::Ok, 0, 0, false, false},  // Kxb2
+      {"8/8/8/5k2/8/8/1Q6/K7 w", Status::Ok, 1, 10, false, false},
+      {"8/8/8/6k1/8/8/2Q5/K7 b", Status::Ok, -1, 9, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    const Answer a = Solve(tb, Fen(c.fen));
+    EXPECT_EQ(a.status, c.status);
+    EXPECT_EQ(a.wdl, c.wdl);
+    EXPECT_EQ(a.mateMoves, c.mateMoves);
+    EXPECT_EQ(a.checkmate, c.checkmate);
+    EXPECT_EQ(a.stalemate, c.stalemate);
+  }
+}
+
 }  // namespace
