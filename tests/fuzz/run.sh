@@ -15,9 +15,9 @@ fi
 rm -f /tmp/quorvane-fuzz-probe.$$
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_FUZZ=ON \
   -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fen_fuzz options_fuzz folder_fuzz
-declare -A runs=([fen]=200000 [options]=200000 [folder]=3000)
-for target in fen options folder; do
+cmake --build "$build" -j "$(nproc)" --target fen_fuzz options_fuzz folder_fuzz engine_fuzz
+declare -A runs=([fen]=200000 [options]=200000 [folder]=3000 [engine]=10000)
+for target in fen options folder engine; do
   corpus=$(mktemp -d)
   log=$build/$target.log
   if ! "$build/tests/fuzz/${target}_fuzz" -runs="${runs[$target]}" -seed=1 -max_len=4096 "$corpus" \
