@@ -34,8 +34,9 @@ PyObject* missingTableError = nullptr;
   throw py::error_already_set();
 }
 
-// A FEN string, or any object with a fen() method (a chess.Board).
-Board ReadBoard(const py::object& board) {
+// The FEN of a board: a FEN string, or any object with a fen() method (a
+// chess.Board). Needs the GIL.
+std::string FenOf(const py::object& board) {
   py::object text = board;
   if (!py::isinstance<py::str>(board)) {
     if (!py::hasattr(board, "fen")) throw py::type_error("a board is a FEN string or an object with a fen() method");
@@ -43,17 +44,42 @@ Board ReadBoard(const py::object& board) {
     if (!py::isinstance<py::str>(text))
       throw py::type_error("fen() must return a str, not " + std::string(py::str(py::type::of(text).attr("__name__"))));
   }
-  const std::string fen = text.cast<std::string>();
-  if (fen.find('\0') != std::string::npos) throw py::value_error("a FEN holds no NUL character");
+  return text.cast<std::string>();
+}
+
+// A FEN read into a board; what is wrong with it in `error` (and false),
+// `tooMany` set for more men than any table holds. Needs no GIL.
+bool ParseBoard(const std::string& fen, Board& b, std::string& error, bool& tooMany) {
+  tooMany = false;
+  if (fen.find('\0') != std::string::npos) {
+    error = "a FEN holds no NUL character";
+    return false;
+  }
   int men = 0;
   for (char c : fen.substr(0, fen.find(' ')))
     if (std::string_view("KQRBNPkqrbnp").find(c) != std::string_view::npos) ++men;
-  if (men > QUORVANE_MAX_MEN) Missing("no table for " + std::to_string(men) + " men (" + fen + ")");
+  if (men > QUORVANE_MAX_MEN) {
+    tooMany = true;
+    error = "no table for " + std::to_string(men) + " men (" + fen + ")";
+    return false;
+  }
+  char text[256];
+  if (quorvane_parse_fen_men(fen.c_str(), b.men, QUORVANE_MAX_MEN, &b.count, &b.whiteToMove, &b.castling, &b.ep, text,
+                             sizeof text) != QUORVANE_OK) {
+    error = std::string(text) + ": " + fen;
+    return false;
+  }
+  return true;
+}
+
+Board ReadBoard(const py::object& board) {
   Board b;
-  char error[256];
-  if (quorvane_parse_fen_men(fen.c_str(), b.men, QUORVANE_MAX_MEN, &b.count, &b.whiteToMove, &b.castling, &b.ep, error,
-                             sizeof error) != QUORVANE_OK)
-    throw py::value_error(std::string(error) + ": " + fen);
+  std::string error;
+  bool tooMany = false;
+  if (!ParseBoard(FenOf(board), b, error, tooMany)) {
+    if (tooMany) Missing(error);
+    throw py::value_error(error);
+  }
   return b;
 }
 
@@ -137,6 +163,43 @@ class Tablebase {
     const quorvane_status s = quorvane_probe(tb.get(), b.men, b.count, b.whiteToMove, b.castling, b.ep, &r);
     Check(s, r);
     return r;
+  }
+
+  // get_dtm or get_wdl of each board: the boards read with the GIL held,
+  // then all probed with it released, so that threads probing batches run
+  // at once.
+  py::list ProbeMany(const py::iterable& boards, bool dtm) const {
+    std::vector<std::string> fens;
+    for (const py::handle& board : boards) fens.push_back(FenOf(py::reinterpret_borrow<py::object>(board)));
+    const Handle tb = Open();
+    std::vector<quorvane_status> statuses(fens.size());
+    std::vector<quorvane_result> results(fens.size());
+    std::string badFen;  // the first FEN that is none, and why
+    {
+      py::gil_scoped_release release;
+      for (std::size_t i = 0; i < fens.size(); ++i) {
+        Board b;
+        std::string error;
+        bool tooMany = false;
+        if (!ParseBoard(fens[i], b, error, tooMany)) {
+          statuses[i] = tooMany ? QUORVANE_MISSING_TABLE : QUORVANE_INVALID;
+          if (!tooMany && badFen.empty()) badFen = error;
+          continue;
+        }
+        statuses[i] = quorvane_probe(tb.get(), b.men, b.count, b.whiteToMove, b.castling, b.ep, &results[i]);
+      }
+    }
+    if (!badFen.empty()) throw py::value_error(badFen);
+    py::list out;
+    for (std::size_t i = 0; i < fens.size(); ++i) {
+      if (statuses[i] == QUORVANE_MISSING_TABLE || statuses[i] == QUORVANE_UNSUPPORTED) {
+        out.append(py::none());
+        continue;
+      }
+      Check(statuses[i], results[i]);
+      out.append(py::int_(dtm ? results[i].dtm : results[i].wdl));
+    }
+    return out;
   }
 
   // probe()'s value, or `fallback` when a table it needs is missing.
@@ -291,6 +354,18 @@ loses, 0 for a draw or a checkmated side to move; WDL is 1, 0 or -1.)";
       .def("get_wdl", &Tablebase::get_wdl, py::arg("board"), py::arg("default") = py::none(),
            "probe_wdl, or `default` where no table decides the position.\n\n"
            ">>> tablebase.get_wdl(\"8/8/8/8/8/8/1n4k1/K3B3 w - - 0 1\", 0)\n0")
+      .def(
+          "probe_dtm_many", [](const Tablebase& t, const py::iterable& boards) { return t.ProbeMany(boards, true); },
+          py::arg("boards"),
+          "get_dtm of each board (None where no table decides it), probed with the GIL released: threads "
+          "probing batches run at once.\n\n"
+          ">>> tablebase.probe_dtm_many([\"8/8/8/5k2/8/8/1Q6/K7 w - - 0 1\", \"8/8/8/8/8/8/1n4k1/K3B3 w - - 0 1\"])\n"
+          "[19, None]")
+      .def(
+          "probe_wdl_many", [](const Tablebase& t, const py::iterable& boards) { return t.ProbeMany(boards, false); },
+          py::arg("boards"),
+          "get_wdl of each board (None where no table decides it), probed with the GIL released.\n\n"
+          ">>> tablebase.probe_wdl_many([\"8/8/8/5k2/8/8/1Q6/K7 w - - 0 1\"])\n[1]")
       .def("best_line", &Tablebase::best_line, py::arg("board"),
            "The moves (UCI) of the quickest mate against the longest defence; [] for a draw.\n\n"
            ">>> tablebase.best_line(\"k7/8/1K6/8/8/8/8/6Q1 w - - 0 1\")\n['g1g8']")

@@ -228,7 +228,28 @@ def test_close_while_other_threads_probe():
 
 def test_every_call_has_a_docstring_with_an_example():
     calls = [quorvane.open_tablebase] + [getattr(quorvane.Tablebase, name) for name in (
-        "add_directory", "probe_dtm", "probe_wdl", "get_dtm", "get_wdl", "best_line", "probe_root", "close",
+        "add_directory", "probe_dtm", "probe_wdl", "get_dtm", "get_wdl", "probe_dtm_many", "probe_wdl_many",
+        "best_line", "probe_root", "close",
         "max_men", "available_tables")]
     for call in [quorvane, quorvane.Tablebase] + calls:
         assert ">>>" in (call.__doc__ or ""), call
+
+
+def test_batches_answer_as_single_probes_from_several_threads(tablebase):
+    fens = ["8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", "kq6/1R6/8/2K5/8/8/8/8 b - - 0 1",
+            "8/8/8/8/8/8/1n4k1/K3B3 w - - 0 1", "4k3/8/8/8/8/8/8/RRR1K3 w - - 0 1", Board("k7/1Q6/1K6/8/8/8/8/8 b")]
+    expected = [tablebase.get_dtm(f) for f in fens]
+    assert expected[2] is None and expected[3] is None  # KBKN absent, five men
+    assert tablebase.probe_dtm_many(fens) == expected
+    assert tablebase.probe_wdl_many(fens) == [tablebase.get_wdl(f) for f in fens]
+    assert tablebase.probe_dtm_many([]) == []
+    with pytest.raises(ValueError):
+        tablebase.probe_dtm_many(["8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", "not a fen"])
+    results = []
+    threads = [threading.Thread(target=lambda: results.append(tablebase.probe_dtm_many(fens * 100)))
+               for _ in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results == [expected * 100] * 8
