@@ -1,6 +1,8 @@
 // The web explorer in a real headless Chromium: loads a known position,
 // reads the result and the moves, hovers and clicks a move, goes back, opens
-// the mainline, and saves screenshots of a laptop and a phone window.
+// the mainline, plays a move on the board, sets a position up in the
+// editor, goes back and forward with the keys, races two quick clicks, and
+// saves screenshots of a laptop window (light and dark) and a phone.
 //   node explorer.mjs QUORVANE_TB TABLES ARTIFACTS
 // Exits 77 (skipped) when chromium or playwright-core is absent.
 import { spawn, execFileSync } from "node:child_process";
@@ -69,7 +71,7 @@ try {
   const winning = page.locator('#moves .group[data-group="win"] .move');
   check("winning moves listed", (await winning.count()) > 0);
   check("the best move first with its badge",
-        (await winning.first().textContent()) === "Qe4mate in 6", await winning.first().textContent());
+        (await winning.first().textContent()) === "Qe4White mates in 6", await winning.first().textContent());
   check("no losing moves in a queen ending", await page.locator('#moves .group[data-group="loss"]').isHidden());
   check("the board shows the pieces", (await page.locator("#board .piece").count()) === 3);
 
@@ -111,10 +113,87 @@ try {
   await shown("8/8/8/8/8/8/8/Kk6 w - - 0 1");
   check("an illegal position says so", (await page.textContent("#result")) === "illegal position");
 
+  // The mainline with real move numbers, a ply of it clickable.
+  await page.goto(`${base}/?fen=${start.replaceAll(" ", "_")}`);
+  await shown(start);
+  await page.click("#show-mainline");
+  await page.waitForSelector("#mainline li");
+  const firstPly = await page.locator("#mainline li").first().textContent();
+  check("the mainline numbers its moves", firstPly.startsWith("1.Qe4"), firstPly);
+  await page.locator("#mainline li button").nth(1).click();
+  await page.waitForFunction(() => document.body.dataset.shown && document.body.dataset.shown.includes(" w "));
+  check("a ply of the mainline plays up to it", (await page.textContent("#result")) === "White mates in 5",
+        await page.textContent("#result"));
+
+  // A move on the board: a click on the queen, then on e4.
+  await page.goto(`${base}/?fen=${start.replaceAll(" ", "_")}`);
+  await shown(start);
+  await page.click('#board [data-square="h1"]');
+  await page.click('#board .square[data-square="e4"]', { force: true });
+  await shown(after);
+  check("a move played on the board", page.url().includes("4Q3"), page.url());
+  check("the last move is marked", (await page.locator("#board .marker-frame").count()) === 2,
+        String(await page.locator("#board .marker-frame").count()));
+
+  // The keys: left goes back, right forward, f flips.
+  await page.locator("body").press("ArrowLeft");
+  await shown(start);
+  check("the left arrow goes back", (await page.textContent("#result")) === "White mates in 6");
+  await page.locator("body").press("ArrowRight");
+  await shown(after);
+  check("the right arrow goes forward", page.url().includes("4Q3"));
+  const h8Below = () => page.waitForFunction(() => {
+    const y = (s) => document.querySelector(`#board .square[data-square="${s}"]`).getBoundingClientRect().y;
+    return y("h8") > y("a1");
+  }, null, { timeout: 3000 }).then(() => true, () => false);
+  await page.locator("body").press("f");
+  check("f flips the board", await h8Below());
+  await page.locator("body").press("f");
+
+  // Two quick clicks, then back: the board, the URL and the answer agree.
+  await page.goto(`${base}/?fen=${start.replaceAll(" ", "_")}`);
+  await shown(start);
+  await winning.nth(0).click();
+  await page.locator("#moves .move").first().click();
+  await page.goBack();
+  await page.waitForFunction(() => document.body.dataset.shown && !document.body.dataset.loading);
+  const agreed = await page.evaluate(() => ({
+    url: new URLSearchParams(location.search).get("fen").replaceAll("_", " "),
+    shown: document.body.dataset.shown, field: document.getElementById("fen").value,
+  }));
+  check("after a race the URL, the board and the answer show one position",
+        agreed.url === agreed.shown && agreed.shown === agreed.field, JSON.stringify(agreed));
+
+  // The editor: a Black rook placed on d5, the colours swapped, mirrored.
+  await page.goto(`${base}/?fen=${start.replaceAll(" ", "_")}`);
+  await shown(start);
+  await page.click("#edit");
+  await page.click('.palette button[data-piece="br"]');
+  await page.click('#board .square[data-square="d5"]', { force: true });
+  const withRook = "8/8/8/3r4/8/2k5/8/K6Q w - - 0 1";
+  await shown(withRook);
+  check("the editor places a piece", (await page.inputValue("#fen")) === withRook, await page.inputValue("#fen"));
+  check("the editor's position is answered", (await page.textContent("#result")).length > 0);
+  await page.click("#swap");
+  await shown("k6q/8/2K5/8/3R4/8/8/8 b - - 0 1");
+  check("swap colours turns the board and the side", page.url().includes("k6q"), page.url());
+  await page.click("#mirror");
+  await shown("q6k/8/5K2/8/4R3/8/8/8 b - - 0 1");
+  check("mirror exchanges the files", page.url().includes("q6k"), page.url());
+  await page.click("#clear");
+  await shown("8/8/8/8/8/8/8/8 b - - 0 1");
+  check("clear empties the board", (await page.locator("#board .piece").count()) === 0);
+  await page.click("#edit");
+
   await page.goto(`${base}/?fen=${start.replaceAll(" ", "_")}`);
   await shown(start);
   await page.click("#flip");
   await page.screenshot({ path: join(artifacts, "explorer-laptop.png"), fullPage: true });
+  // Dark mode follows the system's.
+  await page.emulateMedia({ colorScheme: "dark" });
+  const paper = await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+  check("dark mode", paper === "rgb(13, 17, 23)", paper);
+  await page.screenshot({ path: join(artifacts, "explorer-laptop-dark.png"), fullPage: true });
   check("no script errors", errors.length === 0, errors.join("; "));
 
   const phone = await browser.newPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true });

@@ -219,6 +219,25 @@ def test_no_file_of_the_disk_is_reachable(server, path):
     assert b"root:" not in data and len(data) < 200
 
 
+def test_files_are_cached_by_their_tag(server):
+    conn = http.client.HTTPConnection("127.0.0.1", server["port"], timeout=10)
+    conn.request("GET", "/explorer.js")
+    first = conn.getresponse()
+    body = first.read()
+    tag = first.getheader("ETag")
+    assert first.status == 200 and body and tag and tag.startswith('"')
+    conn.request("GET", "/explorer.js", headers={"If-None-Match": tag})
+    again = conn.getresponse()
+    assert again.status == 304 and again.read() == b"" and again.getheader("ETag") == tag
+    conn.request("GET", "/index.html", headers={"If-None-Match": tag})
+    other = conn.getresponse()
+    assert other.status == 200 and other.getheader("ETag") != tag and other.read()
+    conn.close()
+    # The mainline gives the position after each ply.
+    status, answer = get(server, "/standard/mainline?fen=8/8/8/8/8/2k5/8/K6Q_w_-_-_0_1")
+    assert answer["mainline"][0]["fen"] == "8/8/8/8/4Q3/2k5/8/K7 b - - 0 1"
+
+
 def test_the_page_and_its_board_are_embedded(server):
     status, kind, data = request(server, "GET", "/")
     assert status == 200 and kind.startswith("text/html") and b"explorer.js" in data

@@ -10,10 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -188,8 +188,8 @@ std::array<int, 6> MoveOrder(const Position& p, const quorvane_root_move& m) {
   const bool known = m.status == QUORVANE_OK;
   const int category = !known ? 1 : r.wdl < 0 ? 0 : r.wdl == 0 ? 2 : 3;
   const int depth = !known ? 0 : r.wdl < 0 ? -r.dtm : r.wdl > 0 ? -r.dtm : 0;
-  return {category, r.checkmate ? 0 : 1, r.stalemate || r.insufficient_material ? 0 : 1, depth,
-          Conversion(p, m) ? 0 : 1, Zeroing(p, m) ? 0 : 1};
+  return {category, r.checkmate ? 0 : 1,      r.stalemate || r.insufficient_material ? 0 : 1,
+          depth,    Conversion(p, m) ? 0 : 1, Zeroing(p, m) ? 0 : 1};
 }
 
 }  // namespace
@@ -259,8 +259,10 @@ HttpReply MainlineReply(const quorvane_tb* tb, const std::string& fen) {
     if (line != QUORVANE_OK) return Error(500, quorvane_status_text(line));
     Position p = a.position;
     for (int i = 0; i < stored; ++i) {
-      mainline.push_back(
-          {{"uci", Uci(moves[i])}, {"san", SanOf(p, moves[i])}, {"dtm", Dtm(QUORVANE_OK, moves[i].after)}});
+      mainline.push_back({{"uci", Uci(moves[i])},
+                          {"san", SanOf(p, moves[i])},
+                          {"dtm", Dtm(QUORVANE_OK, moves[i].after)},
+                          {"fen", FenAfter(p, moves[i])}});
       p = After(p, moves[i]);
     }
   }
@@ -366,6 +368,15 @@ void RequestEnded(void*, MHD_Connection*, void** state, MHD_RequestTerminationCo
   *state = nullptr;
 }
 
+// An asset's entity tag: a hash of its bytes, quoted.
+std::string AssetTag(const WebAsset& asset) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < asset.size; ++i) h = (h ^ asset.data[i]) * 1099511628211ull;
+  char text[24];
+  std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(h));
+  return text;
+}
+
 MHD_Result AnswerRequest(void* context, MHD_Connection* connection, const char* url, const char* method, const char*,
                          const char*, size_t* uploadSize, void** state) {
   const Server& server = *static_cast<Server*>(context);
@@ -434,8 +445,14 @@ MHD_Result AnswerRequest(void* context, MHD_Connection* connection, const char* 
   // The page and its files come from the binary: no path reaches the disk.
   const WebAsset* asset = FindWebAsset(path == "/" ? "/index.html" : path);
   if (!asset) return error(404, "not found");
+  // Browsers keep the files and ask again with their tag: unchanged, the
+  // answer is a bare 304.
+  const std::string tag = AssetTag(*asset);
+  const char* known = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "If-None-Match");
+  if (known && (tag == known || std::string_view(known) == "*"))
+    return reply(304, "", asset->type, {{"Cache-Control", "no-cache"}, {"ETag", tag.c_str()}});
   return reply(200, std::string(reinterpret_cast<const char*>(asset->data), asset->size), asset->type,
-               {{"Cache-Control", "no-cache"}});
+               {{"Cache-Control", "no-cache"}, {"ETag", tag.c_str()}});
 }
 
 // The listening socket, made here so that a busy port is an error (no
