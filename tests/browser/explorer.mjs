@@ -7,6 +7,7 @@
 // Exits 77 (skipped) when chromium or playwright-core is absent.
 import { spawn, execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
 
 const [tb, tables, artifacts] = process.argv.slice(2);
@@ -184,6 +185,26 @@ try {
   await shown("8/8/8/8/8/8/8/8 b - - 0 1");
   check("clear empties the board", (await page.locator("#board .piece").count()) === 0);
   await page.click("#edit");
+
+  // Keyboard play: a move chosen with Enter leaves the focus in the new list.
+  await page.goto(`${base}/?fen=${start.replaceAll(" ", "_")}`);
+  await shown(start);
+  await winning.first().focus();
+  await page.keyboard.press("Enter");
+  await shown(after);
+  check("the focus stays in the move list",
+        await page.evaluate(() => document.activeElement?.classList.contains("move") ?? false));
+
+  // Accessibility: axe-core finds nothing on the page, light and dark.
+  const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
+  for (const scheme of ["light", "dark"]) {
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.addScriptTag({ path: axePath });
+    const violations = await page.evaluate(async () =>
+      (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.nodes.length}`));
+    check(`axe-core finds no violations (${scheme})`, violations.length === 0, violations.join("; "));
+  }
+  await page.emulateMedia({ colorScheme: "light" });
 
   await page.goto(`${base}/?fen=${start.replaceAll(" ", "_")}`);
   await shown(start);

@@ -110,6 +110,8 @@ function showMarkers(move) {
 }
 
 function renderMoves(moves, fen) {
+  // A move chosen from the list by keyboard leaves the focus in the list.
+  const focusInList = document.activeElement?.classList.contains("move") ?? false;
   for (const group of document.querySelectorAll("#moves .group")) {
     group.querySelector("ul").replaceChildren();
     group.hidden = true;
@@ -137,6 +139,7 @@ function renderMoves(moves, fen) {
     group.querySelector("ul").append(item);
     group.hidden = false;
   }
+  if (focusInList) document.querySelector("#moves .move")?.focus();
 }
 
 function showError(message) {
@@ -160,7 +163,8 @@ async function show(fen) {
   ui.mainline.replaceChildren();
   ui.back.disabled = depth === 0;
   ui.boardText.textContent = describeBoard(fen);
-  $("board").setAttribute("aria-label", "chessboard: " + describeBoard(fen));
+  // The board's picture is named by its position (the SVG is an image).
+  board?.view?.svg?.setAttribute("aria-label", "chessboard: " + describeBoard(fen));
   document.body.dataset.loading = "1";
   ui.result.setAttribute("aria-busy", "true");
   delete document.body.dataset.shown;
