@@ -20,6 +20,7 @@
 
 #include "engine/numbering.h"
 #include "engine/solver.h"
+#include "prepares/cells.h"
 #include "probe/position.h"
 #include "quorvane/tb.h"
 #ifdef QUORVANE_HAVE_FATHOM
@@ -167,6 +168,22 @@ int main(int argc, char** argv) {
 #ifdef QUORVANE_HAVE_FATHOM
   std::string why;
   if (!syzygy.empty() && qtb::OpenSyzygy(syzygy, why)) {
+    // Agreement first: every sample through our C interface against Fathom.
+    std::uint64_t compared = 0, differ = 0, unprobed = 0;
+    for (const Sample& s : samples) {
+      const int theirs = qtb::SyzygyWdl(s.material, s.squares, s.whiteToMove, false);
+      quorvane_result r;
+      const quorvane_status status = quorvane_probe(tb, s.men, s.count, s.whiteToMove, 0, QUORVANE_NO_SQUARE, &r);
+      if (theirs == 2 || status != QUORVANE_OK) {
+        ++unprobed;
+        continue;
+      }
+      ++compared;
+      if (r.wdl != theirs) ++differ;
+    }
+    std::printf("Fathom WDL: %llu positions compared, %llu differ, %llu not probed\n",
+                static_cast<unsigned long long>(compared), static_cast<unsigned long long>(differ),
+                static_cast<unsigned long long>(unprobed));
     for (int threads : {1, 8}) {
       const double rate = Rate(samples, threads, 1, [](const Sample& s) {
         volatile int wdl = qtb::SyzygyWdl(s.material, s.squares, s.whiteToMove, false);
@@ -185,6 +202,25 @@ int main(int argc, char** argv) {
     for (const Sample& s : samples)
       if (s.count <= 4) small.push_back(s);
     if (!small.empty()) {
+      // Agreement: Gaviota's exact distance against ours, through the C interface.
+      std::uint64_t compared = 0, differ = 0;
+      for (const Sample& s : small) {
+        qtb::Position p;
+        for (int i = 0; i < s.count; ++i)
+          p.Add({static_cast<qtb::Piece>(s.men[i].piece), s.men[i].white != 0, s.men[i].square});
+        p.whiteToMove = s.whiteToMove;
+        const auto cell = qtb::GaviotaCell(p);
+        quorvane_result r;
+        if (!cell || quorvane_probe(tb, s.men, s.count, s.whiteToMove, 0, QUORVANE_NO_SQUARE, &r) != QUORVANE_OK)
+          continue;
+        // Gaviota's cell is White's: a depth (White mates in it), CellMated or 0.
+        const int whiteMates = IsDepth(*cell) ? *cell : 0;
+        const int ours = r.wdl == 0 ? 0 : ((r.wdl > 0) == s.whiteToMove ? r.mate_in : 0);
+        ++compared;
+        if (whiteMates != ours && !(*cell == CellMated && r.checkmate)) ++differ;
+      }
+      std::printf("Gaviota (White's mates): %llu positions of up to four men compared, %llu differ\n",
+                  static_cast<unsigned long long>(compared), static_cast<unsigned long long>(differ));
       quorvane_tb* fresh = quorvane_open(folder.c_str(), error, sizeof error);
       const double oursRate = Rate(small, 1, 1, ours(fresh));
       quorvane_close(fresh);
