@@ -1,6 +1,7 @@
 #include "probe/blockcache.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <unordered_map>
 
@@ -29,6 +30,14 @@ struct Room {
 
 }  // namespace
 
+// What a read of a block not held works with, outside the shard's lock:
+// a decoder, room for the compressed block and for the block itself.
+struct BlockCache::Reader {
+  ZSTD_DCtx* decoder = nullptr;
+  std::vector<std::uint8_t> scratch, block;
+  ~Reader() {}
+};
+
 struct BlockCache::Shard {
   std::mutex lock;
   std::unordered_map<std::uint64_t, Room*> held;
@@ -36,8 +45,6 @@ struct BlockCache::Shard {
   Room* oldest = nullptr;
   std::size_t budget = 0, used = 0;  // bytes of the rooms' buffers
   std::uint64_t misses = 0;
-  ZSTD_DCtx* decoder = nullptr;
-  std::vector<std::uint8_t> scratch;
 
   void Unlink(Room* r) {
     (r->newer ? r->newer->older : newest) = r->older;
@@ -56,7 +63,6 @@ struct BlockCache::Shard {
       delete r;
       r = next;
     }
-    if (decoder) ZSTD_freeDCtx(decoder);
   }
 };
 
@@ -70,28 +76,68 @@ BlockCache::BlockCache(std::size_t bytes, std::size_t largestBlock)
   }
 }
 
-BlockCache::~BlockCache() = default;
+BlockCache::~BlockCache() {
+  for (Reader* r : readers_) delete r;
+}
+
+BlockCache::Reader* BlockCache::TakeReader() {
+  {
+    std::lock_guard guard(readersLock_);
+    if (!readers_.empty()) {
+      Reader* r = readers_.back();
+      readers_.pop_back();
+      return r;
+    }
+  }
+  auto r = std::make_unique<Reader>();
+  r->decoder = ZSTD_createDCtx();
+  if (!r->decoder) return nullptr;
+  return r.release();
+}
+
+void BlockCache::GiveBack(Reader* reader) {
+  std::lock_guard guard(readersLock_);
+  readers_.push_back(reader);
+}
 
 bool BlockCache::Read(std::uint32_t table, std::uint64_t block, std::size_t within, const Filler& filler,
                       std::uint8_t& out) noexcept {
   const std::uint64_t key = KeyOf(table, block);
   Shard& shard = shards_[ShardOf(key, shardCount_)];
-  std::lock_guard guard(shard.lock);
-  if (const auto found = shard.held.find(key); found != shard.held.end()) {
-    Room* r = found->second;
-    if (r != shard.newest) {
-      shard.Unlink(r);
-      shard.PushNewest(r);
+  {
+    std::lock_guard guard(shard.lock);
+    if (const auto found = shard.held.find(key); found != shard.held.end()) {
+      Room* r = found->second;
+      if (r != shard.newest) {
+        shard.Unlink(r);
+        shard.PushNewest(r);
+      }
+      if (within >= r->size) return false;
+      out = r->bytes[within];
+      return true;
     }
-    if (within >= r->size) return false;
-    out = r->bytes[within];
-    return true;
+    ++shard.misses;
   }
-  ++shard.misses;
   const std::size_t need = filler.size(filler.context, block);
   if (need == 0 || need > largestBlock_ || within >= need) return false;
   try {
-    if (!shard.decoder && !(shard.decoder = ZSTD_createDCtx())) return false;
+    // Read and decode without the shard's lock, so that the threads whose
+    // blocks are in one shard decode at once; two threads may read the
+    // same block, and the second one's copy is dropped.
+    Reader* reader = TakeReader();
+    if (!reader) return false;
+    struct Back {
+      BlockCache& cache;
+      Reader* reader;
+      ~Back() { cache.GiveBack(reader); }
+    } back{*this, reader};
+    if (reader->block.size() < need) reader->block.resize(largestBlock_);
+    const std::size_t got =
+        filler.fill(filler.context, block, reader->block.data(), need, reader->decoder, reader->scratch);
+    if (got != need) return false;
+    out = reader->block[within];
+    std::lock_guard guard(shard.lock);
+    if (shard.held.count(key)) return true;
     // Let the least recently read blocks go until this one fits; the room
     // of the last let go is taken again when it is large enough.
     Room* room = nullptr;
@@ -113,18 +159,11 @@ bool BlockCache::Read(std::uint32_t table, std::uint64_t block, std::size_t with
       room->capacity = need;
       shard.used += need;
     }
-    const std::size_t got =
-        filler.fill(filler.context, block, room->bytes.get(), room->capacity, shard.decoder, shard.scratch);
-    if (got != need) {
-      shard.used -= room->capacity;
-      delete room;
-      return false;
-    }
+    std::memcpy(room->bytes.get(), reader->block.data(), need);
     room->key = key;
-    room->size = got;
+    room->size = need;
     shard.held.emplace(key, room);
     shard.PushNewest(room);
-    out = room->bytes[within];
     return true;
   } catch (...) {  // no memory
     return false;

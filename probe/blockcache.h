@@ -1,8 +1,8 @@
 // The decoded blocks of a folder's tables, shared by all of them and held
 // within a size the caller sets. A probe looks its block up in one of a
 // few shards, each under its own lock, so that threads probing different
-// blocks seldom wait for each other; a block not held is read (and
-// decoded) into the shard's least recently used room.
+// blocks seldom wait for each other; a block not held is read and decoded
+// outside the lock, then kept in place of the shard's least recently read.
 #pragma once
 #include <zstd.h>
 
@@ -26,8 +26,9 @@ class BlockCache {
 
   // What fills a room with a block: `size` tells how many bytes the block
   // holds (0 when it cannot be read); `fill` writes them into `into`, with
-  // the shard's decoder and scratch buffer, and returns how many it wrote,
-  // or 0 when the block cannot be read.
+  // a decoder and a scratch buffer of the reading thread's, and returns how
+  // many it wrote, or 0 when the block cannot be read. Both may be called
+  // from several threads at once.
   struct Filler {
     std::size_t (*size)(const void* context, std::uint64_t block) = nullptr;
     std::size_t (*fill)(const void* context, std::uint64_t block, std::uint8_t* into, std::size_t room,
@@ -48,9 +49,14 @@ class BlockCache {
 
  private:
   struct Shard;
+  struct Reader;
+  Reader* TakeReader();
+  void GiveBack(Reader* reader);
   std::size_t bytes_, largestBlock_;
   std::unique_ptr<Shard[]> shards_;
   std::size_t shardCount_ = 0;
+  std::mutex readersLock_;
+  std::vector<Reader*> readers_;  // the readers not in use, one made for each thread reading at once
 };
 
 }  // namespace qtb
