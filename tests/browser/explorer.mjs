@@ -135,6 +135,19 @@ try {
   check("a move played on the board", page.url().includes("4Q3"), page.url());
   check("the last move is marked", (await page.locator("#board .marker-frame").count()) === 2,
         String(await page.locator("#board .marker-frame").count()));
+  check("no check, no ring", (await page.locator("#board .marker-circle-danger").count()) === 0);
+
+  // A check rings the king: Qh8+ from the start.
+  await page.goBack();
+  await shown(start);
+  await page.locator('#moves .move[data-uci="h1h8"]').click();
+  await shown("7Q/8/8/8/8/2k5/8/K7 b - - 0 1");
+  check("a king in check is ringed", (await page.locator("#board .marker-circle-danger").count()) === 1);
+  await page.goBack();
+  await shown(start);
+  await page.click('#board [data-square="h1"]');
+  await page.click('#board .square[data-square="e4"]', { force: true });
+  await shown(after);
 
   // The keys: left goes back, right forward, f flips.
   await page.locator("body").press("ArrowLeft");

@@ -21,7 +21,7 @@ let asked = 0;         // the last position asked for: answers to earlier ones a
 let inFlight = null;   // its requests, aborted when another position is asked for
 let placing = null;    // the editor's piece ("wq"; "" removes), null when not editing
 let arrowType = null;  // the board's arrow for a hovered move, when it has arrows
-let lastMove = null;   // the move that led to the shown position, within this page
+let lastMove = null;   // the move that led to the shown position ({uci, san}), within this page
 
 function fenFromUrl() {
   const fen = new URLSearchParams(location.search).get("fen");
@@ -92,8 +92,8 @@ function badgeOf(move, fen) {
   return "unknown";
 }
 
-// Marks the last move's squares; while a move is hovered, its squares and
-// an arrow instead.
+// Marks the last move's squares and a king it checks; while a move is
+// hovered, its squares and an arrow instead.
 function showMarkers(move) {
   if (!board || !markers) return;
   board.removeMarkers(markers.square);
@@ -104,8 +104,16 @@ function showMarkers(move) {
     board.addMarker(markers.square, move.uci.slice(2, 4));
     if (arrowType) board.addArrow(arrowType, move.uci.slice(0, 2), move.uci.slice(2, 4));
   } else if (lastMove) {
-    board.addMarker(markers.frame, lastMove.slice(0, 2));
-    board.addMarker(markers.frame, lastMove.slice(2, 4));
+    board.addMarker(markers.frame, lastMove.uci.slice(0, 2));
+    board.addMarker(markers.frame, lastMove.uci.slice(2, 4));
+  }
+  // A king in check (the last move gave it), ringed.
+  board.removeMarkers(markers.circleDanger);
+  if (lastMove && /[+#]$/.test(lastMove.san)) {
+    const king = sideOf(shownFen) === "w" ? "K" : "k";
+    squaresOf(shownFen).forEach((row, r) => row.forEach((c, f) => {
+      if (c === king) board.addMarker(markers.circleDanger, `${"abcdefgh"[f]}${8 - r}`);
+    }));
   }
 }
 
@@ -215,7 +223,7 @@ function go(fen, mode = "push", move = null) {
 }
 
 function play(move) {
-  return go(move.fen, "push", move.uci);
+  return go(move.fen, "push", { uci: move.uci, san: move.san });
 }
 
 async function showMainline() {
@@ -242,7 +250,7 @@ async function showMainline() {
     const button = document.createElement("button");
     button.type = "button";
     button.textContent = ply.san;
-    button.addEventListener("click", () => go(ply.fen, "push", ply.uci));
+    button.addEventListener("click", () => go(ply.fen, "push", { uci: ply.uci, san: ply.san }));
     const dtm = document.createElement("span");
     dtm.className = "dtm";
     dtm.textContent = ply.dtm ?? "#";  // null after the mating move
