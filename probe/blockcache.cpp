@@ -35,7 +35,9 @@ struct Room {
 struct BlockCache::Reader {
   ZSTD_DCtx* decoder = nullptr;
   std::vector<std::uint8_t> scratch, block;
-  ~Reader() {}
+  ~Reader() {
+    if (decoder) ZSTD_freeDCtx(decoder);
+  }
 };
 
 struct BlockCache::Shard {
