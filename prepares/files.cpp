@@ -225,3 +225,16 @@ void KeepStandardDescriptors() {
     if (null >= 0 && null != fd) ::close(null);
   }
 }
+
+bool ReadAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
+  auto* at = static_cast<std::uint8_t*>(into);
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, at, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}

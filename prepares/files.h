@@ -31,6 +31,10 @@ std::string FindFileIgnoringCase(const std::string& name);
 // in a table's place is refused). Returns the descriptor, or -1 with `reason`.
 int OpenRegularFile(const std::string& path, std::string& reason);
 
+// Reads exactly `size` bytes at `offset` (pread, again after a signal);
+// false at the file's end or on an error.
+bool ReadAt(int fd, void* into, std::size_t size, std::uint64_t offset);
+
 // Whether a byte can stand in a written full table: a depth, or one of the
 // codes for captured, stalemate, mated and illegal.
 inline constexpr bool IsTableCode(std::uint8_t c) { return c <= 127 && c != 124; }

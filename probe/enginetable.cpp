@@ -8,26 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "prepares/files.h"
 #include "probe/tablebase.h"
 
 namespace qtb {
-
-namespace {
-
-bool ReadAt(int fd, void* into, std::size_t size, std::uint64_t offset) {
-  auto* at = static_cast<std::uint8_t*>(into);
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, at, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 EngineTable::EngineTable(const std::string& path, const engine::Material& material, BlockCache& cache, std::uint32_t id)
     : path_(path), material_(material), cache_(cache), id_(id) {

@@ -169,13 +169,7 @@ struct TableFolder::PlainFile {
     if (at >= f.size) return 0;
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>({kPlainBlock, f.size - at, std::uint64_t{room}}));
-    std::size_t got = 0;
-    while (got < n) {
-      const ssize_t r = ::pread(f.fd, into + got, n - got, static_cast<off_t>(at + got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return 0;
-      got += static_cast<std::size_t>(r);
-    }
+    if (!ReadAt(f.fd, into, n, at)) return 0;
     for (std::size_t i = 0; i < n; ++i)
       if (!IsTableCode(into[i])) return 0;
     return n;

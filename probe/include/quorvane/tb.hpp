@@ -125,28 +125,12 @@ class Tablebase {
   }
 
   // Every legal move with the result after it, best first for the mover.
-  Moves RootMoves(const Position& p) const {
-    Moves m;
-    m.moves.resize(QUORVANE_MAX_MOVES);
-    int stored = 0;
-    m.status = quorvane_probe_root(tb_.get(), p.men, p.count, p.whiteToMove, p.castling, p.epSquare, m.moves.data(),
-                                   QUORVANE_MAX_MOVES, &stored);
-    m.moves.resize(static_cast<std::size_t>(stored));
-    return m;
-  }
+  Moves RootMoves(const Position& p) const { return List(quorvane_probe_root, p, QUORVANE_MAX_MOVES); }
 
   // The winner's quickest mate against the longest defence, up to the mate
   // (empty, with QUORVANE_OK, for a draw); QUORVANE_CORRUPT_TABLE with the
   // moves up to the faulty position.
-  Moves BestLine(const Position& p) const {
-    Moves m;
-    m.moves.resize(kLongestLine);
-    int stored = 0;
-    m.status = quorvane_best_line(tb_.get(), p.men, p.count, p.whiteToMove, p.castling, p.epSquare, m.moves.data(),
-                                  kLongestLine, &stored);
-    m.moves.resize(static_cast<std::size_t>(stored));
-    return m;
-  }
+  Moves BestLine(const Position& p) const { return List(quorvane_best_line, p, kLongestLine); }
 
 #ifdef QUORVANE_HPP_EXCEPTIONS
   // The same from a FEN; throw Error for a malformed one.
@@ -160,6 +144,17 @@ class Tablebase {
  private:
   // Room for the longest line of five men, with plenty to spare.
   static constexpr int kLongestLine = 1024;
+  // The moves a call of the C interface lists into room for `capacity`.
+  template <class Call>
+  Moves List(Call call, const Position& p, int capacity) const {
+    Moves m;
+    m.moves.resize(static_cast<std::size_t>(capacity));
+    int stored = 0;
+    m.status =
+        call(tb_.get(), p.men, p.count, p.whiteToMove, p.castling, p.epSquare, m.moves.data(), capacity, &stored);
+    m.moves.resize(static_cast<std::size_t>(stored));
+    return m;
+  }
   struct Close {
     void operator()(quorvane_tb* tb) const noexcept { quorvane_close(tb); }
   };
