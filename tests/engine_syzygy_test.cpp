@@ -28,6 +28,27 @@ namespace {
 
 using namespace engine;
 
+// The en-passant square of a double step that the side not to move can
+// have just made with a pawn beside a pawn of the side to move (squares in
+// the material's order), or -1.
+int EnPassantSquare(const Material& m, const int* sq, bool whiteToMove) {
+  const int step = whiteToMove ? 8 : -8;  // towards the side that moved
+  for (int i = 0; i < m.Men(); ++i) {
+    if (m.kinds[i] != Kind::Pawn || m.white[i] == whiteToMove) continue;
+    const int arrived = sq[i];
+    if (arrived / 8 != (whiteToMove ? 4 : 3)) continue;
+    bool clear = true, taker = false;
+    for (int j = 0; j < m.Men(); ++j) {
+      if (sq[j] == arrived + step || sq[j] == arrived + 2 * step) clear = false;
+      if (m.kinds[j] == Kind::Pawn && m.white[j] == whiteToMove && sq[j] / 8 == arrived / 8 &&
+          (sq[j] == arrived - 1 || sq[j] == arrived + 1))
+        taker = true;
+    }
+    if (clear && taker) return arrived + step;
+  }
+  return -1;
+}
+
 TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
   const char* dir = std::getenv("QUORVANE_SYZYGY5_DIR");
   const char* name = std::getenv("QUORVANE_MATERIAL");
@@ -102,7 +123,11 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
   quorvane_tb* tb = quorvane_open_with(".", &options, openError, sizeof openError);
   ASSERT_NE(tb, nullptr) << openError;
   EXPECT_EQ(quorvane_max_men(tb), 5);
-  std::atomic<std::uint64_t> cProbed{0}, cWrong{0};
+  std::atomic<std::uint64_t> cProbed{0}, cWrong{0}, epProbed{0};
+  bool pawnsBothSides[2] = {};
+  for (int i = 0; i < stored.Men(); ++i)
+    if (stored.kinds[i] == Kind::Pawn) pawnsBothSides[stored.white[i] ? 0 : 1] = true;
+  const bool enPassant = pawnsBothSides[0] && pawnsBothSides[1];
   std::vector<std::string> cExamples;
   std::mutex examplesLock;
   std::vector<std::thread> workers;
@@ -131,14 +156,35 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
                                 std::to_string(status) + ", wdl " + std::to_string(r.wdl) + ", Syzygy " +
                                 std::to_string(expected));
         }
+        // The same placement just after a double step, the capture en
+        // passant possible (the library refuses an impossible one).
+        const int ep = enPassant ? EnPassantSquare(stored, sq, whiteToMove) : -1;
+        if (ep < 0) continue;
+        const int shown = swap ? ep ^ 56 : ep;
+        if (quorvane_probe(tb, men, stored.Men(), whiteToMove != swap, 0, shown, &r) == QUORVANE_ILLEGAL) continue;
+        const int withEp = qtb::SyzygyWdl(stored, sq, whiteToMove, false, ep);
+        ++epProbed;
+        if (r.wdl != withEp) {
+          ++cWrong;
+          std::lock_guard lock(examplesLock);
+          if (cExamples.size() < 10)
+            cExamples.push_back("number " + std::to_string(index) + (swap ? " swapped" : "") + ", en passant on " +
+                                std::to_string(ep) + ": wdl " + std::to_string(r.wdl) + ", Syzygy " +
+                                std::to_string(withEp));
+        }
       }
     });
   for (auto& t : workers) t.join();
   quorvane_close(tb);
   for (const auto& e : cExamples) ADD_FAILURE() << e;
-  std::printf("%s through the C interface, 8 threads, 16 MB cache: %llu probes, %llu differ\n", stored.Name().c_str(),
-              static_cast<unsigned long long>(cProbed.load()), static_cast<unsigned long long>(cWrong.load()));
+  std::printf("%s through the C interface, 8 threads, 16 MB cache: %llu probes (%llu with an en-passant square), "
+              "%llu differ\n",
+              stored.Name().c_str(), static_cast<unsigned long long>(cProbed.load()),
+              static_cast<unsigned long long>(epProbed.load()), static_cast<unsigned long long>(cWrong.load()));
   EXPECT_GT(cProbed.load(), 100000u);
+  if (enPassant) {
+    EXPECT_GT(epProbed.load(), 100u);
+  }
   EXPECT_EQ(cWrong.load(), 0u);
 
   const BuildReport& report = builder.Reports().empty() ? BuildReport{} : builder.Reports().back();

@@ -48,7 +48,7 @@ bool OpenSyzygy(const std::string& folder, std::string& error) {
 
 int SyzygyLargest() { return fathom.largest ? static_cast<int>(*fathom.largest) : 0; }
 
-int SyzygyWdl(const engine::Material& m, const int* sq, bool whiteToMove, bool swapColours) {
+int SyzygyWdl(const engine::Material& m, const int* sq, bool whiteToMove, bool swapColours, int epSquare) {
   std::uint64_t sides[2] = {0, 0}, kinds[6] = {};
   for (int i = 0; i < m.Men(); ++i) {
     const int square = swapColours ? sq[i] ^ 56 : sq[i];
@@ -56,7 +56,8 @@ int SyzygyWdl(const engine::Material& m, const int* sq, bool whiteToMove, bool s
     sides[(m.white[i] != swapColours) ? 0 : 1] |= bit;
     kinds[static_cast<int>(m.kinds[i])] |= bit;
   }
-  const unsigned r = fathom.probeWdl(sides[0], sides[1], kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5], 0,
+  const unsigned r = fathom.probeWdl(sides[0], sides[1], kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], kinds[5],
+                                     static_cast<unsigned>(epSquare > 0 && swapColours ? epSquare ^ 56 : epSquare),
                                      whiteToMove != swapColours);
   if (r == TB_RESULT_FAILED) return 2;
   return r >= TB_CURSED_WIN ? 1 : r <= TB_BLESSED_LOSS ? -1 : 0;

@@ -20,8 +20,10 @@ int SyzygyLargest();
 
 // Syzygy's result for the side to move (1 win, 0 draw, -1 loss; 2 when the
 // probe fails) of a placement of `material` in its order, the colours
-// swapped (and the board mirrored) when `swapColours`.
-int SyzygyWdl(const engine::Material& material, const int* squares, bool whiteToMove, bool swapColours);
+// swapped (and the board mirrored) when `swapColours`; `epSquare` the square
+// behind a pawn that has just made a double step (0 for none, as Fathom).
+int SyzygyWdl(const engine::Material& material, const int* squares, bool whiteToMove, bool swapColours,
+              int epSquare = 0);
 
 // Every position, or every `stride`-th number.
 OracleComparison CompareWithSyzygy(const engine::Table& table, int threads, std::uint64_t stride = 1);
