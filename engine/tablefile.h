@@ -1,6 +1,6 @@
 // The file of a material built by the engine, NAME.qtb (docs/formats.md):
-// a header, a block index, and the cells of both sides in blocks of 65,536
-// positions, each compressed on its own with zstd.
+// a header, a block index, and the cells of both sides in blocks of
+// kBlockCells positions, each compressed on its own with zstd.
 #pragma once
 #include <cstdint>
 #include <optional>

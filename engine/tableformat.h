@@ -22,13 +22,13 @@ inline constexpr bool IsWin(Value v) { return v >= 1 && v <= kMaxWin; }
 inline constexpr bool IsLoss(Value v) { return v >= kLost; }
 
 inline constexpr char kFileMagic[8] = {'Q', 'O', 'R', 'V', 'T', 'B', '\r', '\n'};
-// 3: blocks of 16,384 positions, the header saying so (2 and 1 had blocks
-// of 65,536); 2: a number of no position holds 0 (1 held 255, which left no
+// 3: blocks of any power of two the header gives (written with 4,096;
+// first with 16,384; 2 and 1 had blocks of 65,536); 2: a number of no position holds 0 (1 held 255, which left no
 // room for a loss in 127; its files are read with 255 as no position).
 inline constexpr std::uint32_t kFormatVersion = 3;
 // The positions of a block as written: small enough that a probe decodes
-// its block in about ten microseconds.
-inline constexpr std::uint32_t kBlockCells = 1 << 14;
+// its block in a few microseconds (16,384 took 12-30, for 5% less on disk).
+inline constexpr std::uint32_t kBlockCells = 1 << 12;
 // Readers take blocks of any power of two from kSmallestBlockCells to
 // kLargestBlockCells positions (older files have 65,536).
 inline constexpr std::uint32_t kSmallestBlockCells = 1 << 10;

@@ -39,17 +39,16 @@ EngineTable::EngineTable(const std::string& path, const engine::Material& materi
     fail("holds another material or numbering, not " + name);
   const std::uint64_t indexEnd = engine::BlockIndexEnd(header_);
   if (size < indexEnd) fail("is too short for its block index");
-  offsets_.resize(2 * header_.blocks + 1);
-  if (!ReadAt(fd_, offsets_.data(), offsets_.size() * sizeof(std::uint64_t), sizeof header_))
+  // The index's last entry is the end of the last block: the file's size.
+  // The other entries are read with their blocks (the whole index of a
+  // five-men folder is tens of megabytes).
+  std::uint64_t first = 0, end = 0;
+  if (!ReadAt(fd_, &first, sizeof first, sizeof header_) ||
+      !ReadAt(fd_, &end, sizeof end, indexEnd - sizeof end))
     fail("is too short for its block index");
-  std::uint64_t largest = 0;
-  for (std::size_t b = 0; b + 1 < offsets_.size(); ++b) {
-    if (offsets_[b] < indexEnd || offsets_[b + 1] < offsets_[b]) fail("has a corrupt block index");
-    largest = std::max(largest, offsets_[b + 1] - offsets_[b]);
-  }
-  if (offsets_.back() != size)
-    fail("is " + std::to_string(size) + " bytes, its block index " + std::to_string(offsets_.back()));
-  if (largest > ZSTD_compressBound(header_.blockCells)) fail("has a corrupt block index");
+  if (first != indexEnd) fail("has a corrupt block index");
+  if (end != size) fail("is " + std::to_string(size) + " bytes, its block index " + std::to_string(end));
+  fileSize_ = size;
 }
 
 EngineTable::~EngineTable() {
@@ -68,7 +67,14 @@ std::size_t EngineTable::Fill(const void* self, std::uint64_t block, std::uint8_
   const auto& t = *static_cast<const EngineTable*>(self);
   const std::size_t cells = Size(self, block);
   if (cells == 0 || cells > room) return 0;
-  const std::uint64_t at = t.offsets_[block], size = t.offsets_[block + 1] - at;
+  // The block's place: its offset and the next block's (the end).
+  std::uint64_t place[2];
+  if (!ReadAt(t.fd_, place, sizeof place, sizeof t.header_ + block * sizeof(std::uint64_t))) return 0;
+  const std::uint64_t at = place[0], end = place[1];
+  if (at < engine::BlockIndexEnd(t.header_) || end < at || end > t.fileSize_ ||
+      end - at > ZSTD_compressBound(t.header_.blockCells))
+    return 0;
+  const std::uint64_t size = end - at;
   if (scratch.size() < size) scratch.resize(size);
   if (!ReadAt(t.fd_, scratch.data(), size, at)) return 0;
   const std::size_t got = ZSTD_decompressDCtx(decoder, into, cells, scratch.data(), size);

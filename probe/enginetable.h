@@ -1,7 +1,7 @@
 // A table of the engine's (NAME.qtb: any material of up to five men, both
 // sides to move), read a block at a time: opening reads the header and the
-// block index; a probe reads and decodes the one block that holds its
-// position, kept in the folder's block cache.
+// block index's end; a probe reads the block's two offsets and the block,
+// decodes it and keeps it in the folder's block cache.
 #pragma once
 #include <zstd.h>
 
@@ -19,8 +19,9 @@ namespace qtb {
 
 class EngineTable {
  public:
-  // Opens `path` and checks its header and block index against the
-  // material; its blocks are kept in `cache` as table `id`. Throws
+  // Opens `path` and checks its header against the material and the end of
+  // its block index against the file's size (the index is read a block's
+  // two offsets at a time, when the block is); its blocks are kept in `cache` as table `id`. Throws
   // ProbeError naming the file and the fault.
   EngineTable(const std::string& path, const engine::Material& material, BlockCache& cache, std::uint32_t id);
   ~EngineTable();
@@ -48,7 +49,7 @@ class EngineTable {
   std::string path_;
   engine::Material material_;
   engine::FileHeader header_{};
-  std::vector<std::uint64_t> offsets_;
+  std::uint64_t fileSize_ = 0;
   int fd_ = -1;
   BlockCache& cache_;
   std::uint32_t id_;

@@ -160,6 +160,29 @@ TEST_F(HostileFolder, EngineTableCutShortOrForeignUnderAnOpenTablebase) {
     TableFolder tb(".");
     EXPECT_EQ(LoadAndSolve(tb, black).status, Status::Corrupt);
   }
+  // The block index is read with its blocks: an entry that points outside
+  // the blocks fails the probe of its block only; a wrong end of the index
+  // (the file's size) fails the open.
+  engine::WriteTable(kqk, builder.Reports().back(), "KQK.qtb");
+  const auto blocks = (kqk.cells[0].size() + engine::kBlockCells - 1) / engine::kBlockCells;
+  auto setEntry = [&](std::size_t entry, std::uint64_t value) {
+    std::fstream f("KQK.qtb", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(sizeof(engine::FileHeader) + entry * sizeof value));
+    f.write(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  setEntry(2 * blocks - 1, std::uint64_t{1} << 40);  // Black's last block
+  {
+    TableFolder tb(".");
+    EXPECT_EQ(LoadAndSolve(tb, black).status, Status::Corrupt);
+    EXPECT_EQ(LoadAndSolve(tb, white).mateMoves, 10);
+  }
+  setEntry(2 * blocks, 12345);
+  {
+    TableFolder tb(".");
+    error = ErrorOf([&] { LoadAndSolve(tb, white); });
+    EXPECT_NE(error.find("its block index 12345"), std::string::npos) << error;
+  }
+  engine::WriteTable(kqk, builder.Reports().back(), "KQK.qtb");
   fs::copy_file("KQK.qtb", "KRK.qtb");
   {
     TableFolder tb(".");

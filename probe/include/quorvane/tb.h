@@ -3,7 +3,7 @@
  * Depth-to-mate tables of three to five men, read from one or more folders
  * that the generator wrote. Open once, probe from any number of threads,
  * close. Opening reads no cells: of an engine's file (NAME.qtb) it reads
- * the header and block index, of a four-men file its size. A probe reads
+ * the header and the end of the block index, of a four-men file its size. A probe reads
  * (pread) and decodes the one block it needs into a cache shared by all
  * tables, bounded by the size given at open (64 MB by default); a probe
  * whose blocks are held allocates nothing. A block that cannot be read
@@ -110,7 +110,8 @@ typedef struct quorvane_options {
 } quorvane_options;
 
 /* Opens a folder of tables and looks up every table file it holds (of
- * NAME.qtb, the header and block index; of a four-men file, its size).
+ * NAME.qtb, the header and the end of the block index; of a four-men file,
+ * its size).
  * Returns NULL with a message in `error` (when not NULL) if the folder does
  * not exist or a table file in it cannot be read, is of the wrong size or
  * has a corrupt header. Tables that are absent are simply not covered.
