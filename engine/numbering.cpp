@@ -98,8 +98,8 @@ void SquaresOf(std::uint64_t index, int men, int* squares) {
   squares[0] = kTriangle[index];
 }
 
-Numbering::Numbering(int menCount, std::uint32_t likeMen, std::uint32_t pawnMen)
-    : men(menCount), like(likeMen), pawns(pawnMen) {
+Numbering::Numbering(int menCount, std::uint32_t likeMen, std::uint32_t pawnMen, int onRank, int theRank)
+    : men(menCount), like(likeMen), pawns(pawnMen), rankMan(pawnMen ? onRank : -1), rank(theRank) {
   if (!pawns) {
     count = IndexCount(men);
     return;
@@ -107,7 +107,7 @@ Numbering::Numbering(int menCount, std::uint32_t likeMen, std::uint32_t pawnMen)
   std::uint64_t worth = 1;
   for (int i = men - 1; i >= 1; --i) {
     weight[i] = worth;
-    worth *= Pawn(i) ? 48 : 64;
+    worth *= Pawn(i) ? 48 : i == rankMan ? 8 : 64;
   }
   weight[0] = worth;
   count = 32 * worth;
@@ -126,7 +126,8 @@ std::uint64_t Numbering::Index(const int* squares) const {
       for (int j = i + 1; j < men && (like >> (j - 1) & 1); ++j)
         if (sq[j] < sq[i]) std::swap(sq[i], sq[j]);
   std::uint64_t index = static_cast<std::uint64_t>((sq[0] >> 3) * 4 + (sq[0] & 3)) * weight[0];
-  for (int i = 1; i < men; ++i) index += static_cast<std::uint64_t>(Pawn(i) ? sq[i] - 8 : sq[i]) * weight[i];
+  for (int i = 1; i < men; ++i)
+    index += static_cast<std::uint64_t>(Pawn(i) ? sq[i] - 8 : i == rankMan ? sq[i] & 7 : sq[i]) * weight[i];
   return index;
 }
 
@@ -142,6 +143,9 @@ void Numbering::Squares(std::uint64_t index, int* squares) const {
       const std::uint64_t rest = index / 48;
       squares[i] = static_cast<int>(index - rest * 48) + 8;
       index = rest;
+    } else if (i == rankMan) {
+      squares[i] = rank * 8 + static_cast<int>(index & 7);
+      index >>= 3;
     } else {
       squares[i] = static_cast<int>(index & 63);
       index >>= 6;

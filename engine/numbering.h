@@ -49,8 +49,14 @@ struct Numbering {
   std::uint64_t count = 0;  // numbers a side to move
   std::uint64_t weight[kMaxNumberedMen] = {};  // with pawns: each man's digit's worth
 
+  // With pawns, a slice of the numbering may hold only the placements with
+  // one piece (`rankMan`, not one of men alike) on one rank (`rank`, 0-7):
+  // its digit is its file (8 values). -1: the whole numbering.
+  int rankMan = -1;
+  int rank = 0;
+
   Numbering() = default;
-  Numbering(int men, std::uint32_t like, std::uint32_t pawns);
+  Numbering(int men, std::uint32_t like, std::uint32_t pawns, int rankMan = -1, int rank = 0);
   explicit Numbering(const Material& material);
 
   std::uint64_t Index(const int* squares) const;

@@ -507,6 +507,10 @@ const Table& Builder::Build(const Material& asked) {
         const Table& t = *at->second;
         const bool large = t.material.Men() == kMaxMen;
         bool keep = !large;
+        if (t.sliceMan >= 0 && t.slicedFor != name) {  // held for another's promotions
+          at = tables_.erase(at);
+          continue;
+        }
         if (large)
           for (int side = 0; side < 2; ++side) keep = keep || needs(at->first, side);
         if (large && keep)
@@ -524,6 +528,47 @@ const Table& Builder::Build(const Material& asked) {
       for (int side = 0; side < 2; ++side)
         if (!needs(stored, side)) Cells().swap(at->second->cells[side]);
     };
+    // Of a five-men table with pawns that a promotion leads to, only the
+    // positions just after it are read: the piece promoted to on the last
+    // rank, an eighth of the table (not when the side has another piece of
+    // that kind: men alike are numbered together).
+    auto slice = [&](const Material& to, bool white, Kind kind) {
+      if (!releaseLarge || to.Men() != sliceMen || !to.HasPawns()) return;
+      const bool swapped = !to.Canonical();
+      const Material stored = swapped ? to.Swapped() : to;
+      const auto at = tables_.find(stored.Name());
+      if (at == tables_.end()) return;
+      Table& t = *at->second;
+      int man = -1, alike = 0;
+      for (int j = 2; j < stored.Men(); ++j)
+        if (stored.kinds[j] == kind && stored.white[j] == (white != swapped)) man = j, ++alike;
+      if (alike != 1) return;
+      // The swapped colouring is the board upside down.
+      const int rank = (white ? 7 : 0) ^ (swapped ? 7 : 0);
+      if (t.sliceMan >= 0) {
+        // Both sides' promotions of KPKP reach one slice of KQKP; no other
+        // material reaches one table by two slices.
+        if (t.sliceMan != man || t.sliceRank != rank)
+          throw std::logic_error(stored.Name() + " is reached by two slices");
+        return;
+      }
+      const Numbering whole(stored), part(stored.Men(), whole.like, whole.pawns, man, rank);
+      for (auto& side : t.cells) {
+        if (side.empty()) continue;
+        Cells cut(part.count);
+        ParallelFor(part.count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+          int sq[kMaxMen];
+          for (std::uint64_t q = begin; q < end; ++q) {
+            part.Squares(q, sq);
+            cut[q] = side[whole.Index(sq)];
+          }
+        });
+        cut.swap(side);
+      }
+      t.sliceMan = man;
+      t.sliceRank = rank;
+      t.slicedFor = name;
+    };
     // Captures, promotions and captures that promote (a table read from a
     // file brings none of what it leads to).
     auto buildPromotions = [&](const Material& from) {
@@ -532,6 +577,7 @@ const Table& Builder::Build(const Material& asked) {
           for (Kind k : kPromotions) {
             Build(from.Promoted(i, k));
             trim(from.Promoted(i, k));
+            slice(from.Promoted(i, k), from.white[i], k);
           }
     };
     auto buildExits = [&] {
@@ -552,6 +598,9 @@ const Table& Builder::Build(const Material& asked) {
     }
     if (onStart) onStart(name);
     Solve(*table);
+    // The slices serve this material only.
+    for (auto at = tables_.begin(); at != tables_.end();)
+      at = at->second->sliceMan >= 0 ? tables_.erase(at) : std::next(at);
   }
   const Table& built = *tables_.emplace(name, std::move(table)).first->second;
   if (solve && onSolved) onSolved(built, reports_.back());
@@ -658,6 +707,8 @@ void Builder::Solve(Table& table) {
     e.table = tables_.at(stored.Name()).get();
     e.men = rest.Men();
     e.numbering = Numbering(stored);
+    if (e.table->sliceMan >= 0)
+      e.numbering = Numbering(stored.Men(), e.numbering.like, e.numbering.pawns, e.table->sliceMan, e.table->sliceRank);
     e.flip = e.swapped && stored.HasPawns() ? 56 : 0;
     if (!e.swapped) {
       for (int j = 0; j < e.men; ++j) e.from[j] = left[static_cast<std::size_t>(j)].index;

@@ -52,6 +52,12 @@ using Cells = std::vector<Value, LargeAllocator<Value>>;
 struct Table {
   Material material;
   Cells cells[2];  // by the side to move: [0] White, [1] Black
+  // A five-men table held for the promotions into it only: its cells are
+  // those of the numbering's slice with man `sliceMan` of the stored order
+  // (the piece promoted to) on rank `sliceRank`; -1 for the whole table.
+  int sliceMan = -1;
+  int sliceRank = 0;
+  std::string slicedFor;  // the material whose promotions it serves
 };
 
 // What a build counts, for the log.
@@ -99,6 +105,11 @@ class Builder {
   // Lets each table of five men go once the material being solved does
   // not lead into it (a run that has them on disk reads them again).
   bool releaseLarge = false;
+  // With releaseLarge, the tables of this many men with pawns that a
+  // promotion leads to are held as the slice the promotions reach (the
+  // piece promoted to on the last rank: an eighth); read again whole when
+  // another material needs them.
+  int sliceMen = kMaxMen;
   // Told each material as its build starts ("KQKR").
   std::function<void(const std::string&)> onStart;
   // Told each phase of the material being solved ("setup", "pass 12").

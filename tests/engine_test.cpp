@@ -140,6 +140,36 @@ TEST(EngineNumbering, WithPawnsFoldsTheMirrorAndMenAlike) {
   }
 }
 
+// A slice of a numbering with pawns: the placements with one piece on one
+// rank, numbered as the whole numbering is with that digit the file alone.
+TEST(EngineNumbering, ASliceHoldsOnePieceOnOneRank) {
+  std::string error;
+  struct {
+    const char* name;
+    int man, rank;
+  } cases[] = {{"KQKP", 2, 7}, {"KRPKQ", 4, 0}, {"KQPKP", 2, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Material m = *Material::Parse(c.name, error);
+    const Numbering whole(m), part(m.Men(), whole.like, whole.pawns, c.man, c.rank);
+    EXPECT_EQ(part.count * 8, whole.count);
+    std::mt19937_64 rng(5);
+    for (int trial = 0; trial < 20000; ++trial) {
+      const std::uint64_t q = rng() % part.count;
+      int sq[5];
+      part.Squares(q, sq);
+      EXPECT_EQ(sq[c.man] / 8, c.rank);
+      EXPECT_EQ(part.Index(sq), q);
+      int back[5];
+      whole.Squares(whole.Index(sq), back);
+      EXPECT_EQ(std::vector<int>(back, back + m.Men()), std::vector<int>(sq, sq + m.Men()));
+      int image[5];  // the mirror keeps the rank
+      for (int i = 0; i < m.Men(); ++i) image[i] = sq[i] ^ 7;
+      EXPECT_EQ(part.Index(image), q);
+    }
+  }
+}
+
 // Small builds against the published figures: the longest mates of KQK and
 // KRK, both sides in one table, and the file read back.
 TEST(EngineBuild, KnownLongestMatesAndTheFileReadBack) {
