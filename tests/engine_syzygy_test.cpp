@@ -143,35 +143,30 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
         quorvane_man men[QUORVANE_MAX_MEN];
         for (int i = 0; i < stored.Men(); ++i)
           men[i] = {Letter(stored.kinds[i]), stored.white[i] != swap, swap && stored.HasPawns() ? sq[i] ^ 56 : sq[i]};
-        quorvane_result r;
-        const quorvane_status status =
-            quorvane_probe(tb, men, stored.Men(), whiteToMove != swap, 0, QUORVANE_NO_SQUARE, &r);
-        const int expected = qtb::SyzygyWdl(stored, sq, whiteToMove, false);
-        ++cProbed;
-        if (status != QUORVANE_OK || r.wdl != expected) {
+        // One probe against the peer's answer; `what` names the position.
+        auto check = [&](quorvane_status status, const quorvane_result& r, int expected, const std::string& what) {
+          if (status == QUORVANE_OK && r.wdl == expected) return;
           ++cWrong;
           std::lock_guard lock(examplesLock);
           if (cExamples.size() < 10)
-            cExamples.push_back("number " + std::to_string(index) + (swap ? " swapped" : "") + ": status " +
+            cExamples.push_back("number " + std::to_string(index) + (swap ? " swapped" : "") + what + ": status " +
                                 std::to_string(status) + ", wdl " + std::to_string(r.wdl) + ", Syzygy " +
                                 std::to_string(expected));
-        }
+        };
+        quorvane_result r{};
+        const quorvane_status status =
+            quorvane_probe(tb, men, stored.Men(), whiteToMove != swap, 0, QUORVANE_NO_SQUARE, &r);
+        ++cProbed;
+        check(status, r, qtb::SyzygyWdl(stored, sq, whiteToMove, false), "");
         // The same placement just after a double step, the capture en
         // passant possible (the library refuses an impossible one).
         const int ep = enPassant ? EnPassantSquare(stored, sq, whiteToMove) : -1;
         if (ep < 0) continue;
-        const int shown = swap ? ep ^ 56 : ep;
-        if (quorvane_probe(tb, men, stored.Men(), whiteToMove != swap, 0, shown, &r) == QUORVANE_ILLEGAL) continue;
-        const int withEp = qtb::SyzygyWdl(stored, sq, whiteToMove, false, ep);
+        const quorvane_status withEp =
+            quorvane_probe(tb, men, stored.Men(), whiteToMove != swap, 0, swap ? ep ^ 56 : ep, &r);
+        if (withEp == QUORVANE_ILLEGAL) continue;
         ++epProbed;
-        if (r.wdl != withEp) {
-          ++cWrong;
-          std::lock_guard lock(examplesLock);
-          if (cExamples.size() < 10)
-            cExamples.push_back("number " + std::to_string(index) + (swap ? " swapped" : "") + ", en passant on " +
-                                std::to_string(ep) + ": wdl " + std::to_string(r.wdl) + ", Syzygy " +
-                                std::to_string(withEp));
-        }
+        check(withEp, r, qtb::SyzygyWdl(stored, sq, whiteToMove, false, ep), ", en passant on " + std::to_string(ep));
       }
     });
   for (auto& t : workers) t.join();
