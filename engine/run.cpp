@@ -117,7 +117,7 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
     const std::string path = FileName(m);
     if (!std::filesystem::exists(path)) return false;
     std::string error;
-    auto read = ReadTable(path, m, error);
+    auto read = ReadTable(path, m, error, threads);
     if (!read) throw TableFileError("Error: cannot read \"" + path + "\": " + error);
     into = std::move(*read);
     say("Read " + m.Name() + " from " + path);

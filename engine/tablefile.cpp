@@ -17,6 +17,11 @@ namespace engine {
 
 namespace {
 
+// zstd's level 5: 5% smaller than level 3 on blocks of 4,096 cells, at
+// about half its speed (still a small part of a build); the blocks decode
+// as fast. Levels 7 and 9 save 1-3% more at a third and a sixth.
+constexpr int kCompressionLevel = 5;
+
 std::uint64_t Checksum(const Table& t) {
   std::uint64_t h = 1469598103934665603ull;
   for (const auto& side : t.cells)
@@ -59,7 +64,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   for (auto& c : contexts) {
     c = ZSTD_createCCtx();
     if (!c) throw TableFileError("Error: cannot compress \"" + path + "\": out of memory");
-    ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 3);
+    ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, kCompressionLevel);
     ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
   }
   ParallelFor(
@@ -96,13 +101,20 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
              std::span(body.data(), body.size())});
 }
 
-std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error,
+                               int threads) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     error = "cannot open \"" + path + "\"";
     return std::nullopt;
   }
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff length = in.tellg();
+  std::vector<std::uint8_t> bytes(length > 0 ? static_cast<std::size_t>(length) : 0);
+  in.seekg(0);
+  if (length < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    error = "cannot read \"" + path + "\"";
+    return std::nullopt;
+  }
   FileHeader h{};
   if (bytes.size() < sizeof h) {
     error = "\"" + path + "\" is too short for a header";
@@ -133,17 +145,35 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
   std::memcpy(offsets.data(), bytes.data() + sizeof h, offsets.size() * sizeof(std::uint64_t));
   Table t;
   t.material = expected;
-  for (int s = 0; s < 2; ++s) {
-    t.cells[s].resize(h.positions);
-    for (std::uint64_t b = 0; b < h.blocks; ++b) {
-      const std::uint64_t at = offsets[s * h.blocks + b], end = offsets[s * h.blocks + b + 1];
-      const std::size_t first = b * h.blockCells, n = std::min<std::size_t>(h.blockCells, h.positions - first);
-      if (at < indexEnd || end < at || end > bytes.size() ||
-          ZSTD_decompress(t.cells[s].data() + first, n, bytes.data() + at, end - at) != n) {
-        error = "\"" + path + "\" is corrupt: block " + std::to_string(b) + " of side " + std::to_string(s);
-        return std::nullopt;
-      }
-    }
+  for (auto& side : t.cells) Cells(h.positions).swap(side);
+  // The blocks on the threads, each with a decoder of its own; the first
+  // block (in the file's order) that fails is named.
+  std::vector<ZSTD_DCtx*> decoders(static_cast<std::size_t>(std::max(threads, 1)), nullptr);
+  std::atomic<std::uint64_t> bad{~std::uint64_t{0}};
+  ParallelFor(
+      2 * h.blocks, threads,
+      [&](int slot, std::uint64_t begin, std::uint64_t end) {
+        ZSTD_DCtx*& decoder = decoders[static_cast<std::size_t>(slot)];
+        if (!decoder) decoder = ZSTD_createDCtx();
+        for (std::uint64_t k = begin; k < end; ++k) {
+          const std::uint64_t s = k / h.blocks, b = k % h.blocks;
+          const std::uint64_t at = offsets[k], stop = offsets[k + 1];
+          const std::size_t first = b * h.blockCells, n = std::min<std::size_t>(h.blockCells, h.positions - first);
+          if (!decoder || at < indexEnd || stop < at || stop > bytes.size() ||
+              ZSTD_decompressDCtx(decoder, t.cells[s].data() + first, n, bytes.data() + at, stop - at) != n) {
+            std::uint64_t seen = bad.load();
+            while (k < seen && !bad.compare_exchange_weak(seen, k)) {
+            }
+            return;
+          }
+        }
+      },
+      256);
+  for (ZSTD_DCtx* d : decoders) ZSTD_freeDCtx(d);
+  if (const std::uint64_t k = bad.load(); k != ~std::uint64_t{0}) {
+    error = "\"" + path + "\" is corrupt: block " + std::to_string(k % h.blocks) + " of side " +
+            std::to_string(k / h.blocks);
+    return std::nullopt;
   }
   if (Checksum(t) != h.checksum) {
     error = "\"" + path + "\" is corrupt: its checksum does not match its cells";

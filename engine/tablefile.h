@@ -20,9 +20,11 @@ std::string FileName(const Material& material);
 // number. Throws TableFileError naming the file and the reason.
 void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads = 1);
 
-// Reads a whole table back, every block decompressed and the checksum of
-// the cells compared. Nothing, with the reason in `error`, for a file that
-// is short, corrupt, of another format version or of another material.
-std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error);
+// Reads a whole table back, every block decompressed (on `threads`
+// threads) and the checksum of the cells compared. Nothing, with the reason
+// in `error`, for a file that is short, corrupt, of another format version
+// or of another material.
+std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error,
+                               int threads = 1);
 
 }  // namespace engine

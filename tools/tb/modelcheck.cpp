@@ -160,7 +160,7 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
   std::string error;
   const auto material = engine::Material::Parse(name, error);
   if (!material) throw ProbeError(error);
-  const auto table = engine::ReadTable(path, *material, error);
+  const auto table = engine::ReadTable(path, *material, error, threads);
   if (!table) throw ProbeError(error);
   const int men = material->Men();
   const engine::Numbering numbering(*material);
@@ -172,7 +172,7 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
     const engine::Material stored = to.Canonical() ? to : to.Swapped();
     const std::string file = (std::filesystem::path(path).parent_path() / engine::FileName(stored)).string();
     if (after.count(stored.Name()) || !std::filesystem::exists(file)) return;
-    auto read = engine::ReadTable(file, stored, error);
+    auto read = engine::ReadTable(file, stored, error, threads);
     if (!read) throw ProbeError(error);
     after.emplace(stored.Name(), std::move(*read));
   };
