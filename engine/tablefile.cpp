@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "engine/parallel.h"
@@ -22,10 +23,12 @@ namespace {
 // as fast. Levels 7 and 9 save 1-3% more at a third and a sixth.
 constexpr int kCompressionLevel = 5;
 
-std::uint64_t Checksum(const Table& t) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (const auto& side : t.cells)
-    for (Value v : side) h = (h ^ v) * 1099511628211ull;
+// FNV-1a (64-bit) of the cells, White to move's then Black's: one byte
+// after another, so it runs on a thread of its own beside the blocks'
+// work.
+constexpr std::uint64_t kFnvStart = 1469598103934665603ull;
+std::uint64_t Fnv(const Cells& cells, std::uint64_t h) {
+  for (Value v : cells) h = (h ^ v) * 1099511628211ull;
   return h;
 }
 
@@ -49,7 +52,6 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     h.losses[s] = report.losses[s];
     h.draws[s] = report.draws[s];
   }
-  h.checksum = Checksum(table);
   // The 2 x blocks compressed blocks, White's then Black's, each on its
   // own (on the threads given), then their offsets and their end.
   const std::uint64_t total = 2 * h.blocks;
@@ -67,6 +69,8 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, kCompressionLevel);
     ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
   }
+  std::uint64_t checksum = 0;
+  std::thread sum([&] { checksum = Fnv(table.cells[1], Fnv(table.cells[0], kFnvStart)); });
   ParallelFor(
       total, threads,
       [&](int slot, std::uint64_t begin, std::uint64_t end) {
@@ -85,6 +89,8 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
         }
       },
       1);
+  sum.join();
+  h.checksum = checksum;
   for (auto c : contexts) ZSTD_freeCCtx(c);
   if (failed) throw TableFileError("Error: cannot compress \"" + path + "\": " + ZSTD_getErrorName(failed));
   std::vector<std::uint64_t> offsets;
@@ -150,13 +156,15 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
   // block (in the file's order) that fails is named.
   std::vector<ZSTD_DCtx*> decoders(static_cast<std::size_t>(std::max(threads, 1)), nullptr);
   std::atomic<std::uint64_t> bad{~std::uint64_t{0}};
-  ParallelFor(
-      2 * h.blocks, threads,
+  // Side s's blocks: k from s x blocks.
+  auto decode = [&](int s) {
+    ParallelFor(
+      h.blocks, threads,
       [&](int slot, std::uint64_t begin, std::uint64_t end) {
         ZSTD_DCtx*& decoder = decoders[static_cast<std::size_t>(slot)];
         if (!decoder) decoder = ZSTD_createDCtx();
-        for (std::uint64_t k = begin; k < end; ++k) {
-          const std::uint64_t s = k / h.blocks, b = k % h.blocks;
+        for (std::uint64_t k = s * h.blocks + begin; k < s * h.blocks + end; ++k) {
+          const std::uint64_t b = k % h.blocks;
           const std::uint64_t at = offsets[k], stop = offsets[k + 1];
           const std::size_t first = b * h.blockCells, n = std::min<std::size_t>(h.blockCells, h.positions - first);
           if (!decoder || at < indexEnd || stop < at || stop > bytes.size() ||
@@ -169,13 +177,20 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
         }
       },
       256);
+  };
+  // White to move's cells are summed while Black to move's are decoded.
+  decode(0);
+  std::uint64_t checksum = kFnvStart;
+  std::thread sum([&] { checksum = Fnv(t.cells[0], checksum); });
+  decode(1);
+  sum.join();
   for (ZSTD_DCtx* d : decoders) ZSTD_freeDCtx(d);
   if (const std::uint64_t k = bad.load(); k != ~std::uint64_t{0}) {
     error = "\"" + path + "\" is corrupt: block " + std::to_string(k % h.blocks) + " of side " +
             std::to_string(k / h.blocks);
     return std::nullopt;
   }
-  if (Checksum(t) != h.checksum) {
+  if (Fnv(t.cells[1], checksum) != h.checksum) {
     error = "\"" + path + "\" is corrupt: its checksum does not match its cells";
     return std::nullopt;
   }
