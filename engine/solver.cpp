@@ -29,7 +29,7 @@ void PrepareOnce() {
 
 inline Bitboard Bit(int sq) { return Bitboard{1} << sq; }
 
-inline Bitboard AttacksOf(Kind kind, int sq, Bitboard occupied, bool white = true) {
+[[gnu::always_inline]] inline Bitboard AttacksOf(Kind kind, int sq, Bitboard occupied, bool white = true) {
   switch (kind) {
     case Kind::Pawn: return white ? fast::WhitePawnHits[sq] : fast::BlackPawnHits[sq];
     case Kind::King: return fast::King[sq];
@@ -41,10 +41,20 @@ inline Bitboard AttacksOf(Kind kind, int sq, Bitboard occupied, bool white = tru
   return 0;
 }
 
+// A material's men in plain arrays, for the inner loops (Material keeps its
+// colours in a vector<bool>).
+struct Men {
+  Kind kinds[kMaxMen] = {};
+  bool white[kMaxMen] = {};
+  explicit Men(const Material& m) {
+    for (int i = 0; i < m.Men(); ++i) kinds[i] = m.kinds[i], white[i] = m.white[i];
+  }
+};
+
 // A placement of a material's men while it is solved; a taken man stands on
 // square -1.
 struct Placement {
-  const Material* material;
+  const Men* material;
   int sq[kMaxMen];
   int men;
   std::uint32_t like = 0;  // LikeMen of the material
@@ -62,35 +72,64 @@ struct Placement {
       if (sq[i] >= 0 && material->white[i] == white) set |= Bit(sq[i]);
     return set;
   }
-  // Whether the side's king is attacked. A slider's rays are traced only
-  // when it stands on a line with the king.
-  bool InCheck(bool white) const {
-    const int k = sq[white ? 0 : 1];
-    const Bitboard king = Bit(k);
-    Bitboard occupied = 0;
-    bool occupiedKnown = false;
-    for (int i = 0; i < men; ++i) {
-      const int s = sq[i];
-      if (s < 0 || material->white[i] == white) continue;
-      const Kind kind = material->kinds[i];
-      if (kind == Kind::King || kind == Kind::Knight || kind == Kind::Pawn) {
-        if (AttacksOf(kind, s, 0, !white) & king) return true;
-        continue;
-      }
-      const int df = (s & 7) - (k & 7), dr = (s >> 3) - (k >> 3);
-      const bool straight = df == 0 || dr == 0, diagonal = df == dr || df == -dr;
-      if (!((straight && kind != Kind::Bishop) || (diagonal && kind != Kind::Rook))) continue;
-      if (!occupiedKnown) occupied = Occupied(), occupiedKnown = true;
-      if (AttacksOf(kind, s, occupied) & king) return true;
-    }
-    return false;
-  }
+  // Whether the side's king is attacked: a slider on one of the king's
+  // lines with no man between.
+  bool InCheck(bool white) const;
   int ManOn(int square) const {
     for (int i = 0; i < men; ++i)
       if (sq[i] == square) return i;
     return -1;
   }
 };
+
+// For two squares on one line: the squares between them, and whether the
+// line is a rank or file (1) or a diagonal (2); 0 for squares on no line.
+struct Lines {
+  Bitboard between[64][64] = {};
+  std::uint8_t kind[64][64] = {};
+  Lines() {
+    for (int a = 0; a < 64; ++a)
+      for (int b = 0; b < 64; ++b) {
+        const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
+        if (a == b || !(df == 0 || dr == 0 || df == dr || df == -dr)) continue;
+        kind[a][b] = df == 0 || dr == 0 ? 1 : 2;
+        const int step = (df > 0) - (df < 0) + 8 * ((dr > 0) - (dr < 0));
+        for (int s = a + step; s != b; s += step) between[a][b] |= Bitboard{1} << s;
+      }
+  }
+};
+const Lines kLines;
+
+bool Placement::InCheck(bool white) const {
+  const int k = sq[white ? 0 : 1];
+  const Bitboard king = Bit(k);
+  const Bitboard occupied = Occupied();
+  for (int i = 0; i < men; ++i) {
+    const int s = sq[i];
+    if (s < 0 || material->white[i] == white) continue;
+    switch (material->kinds[i]) {
+      case Kind::King:
+        if (fast::King[s] & king) return true;
+        break;
+      case Kind::Knight:
+        if (fast::Knight[s] & king) return true;
+        break;
+      case Kind::Pawn:
+        if ((white ? fast::BlackPawnHits[s] : fast::WhitePawnHits[s]) & king) return true;
+        break;
+      case Kind::Queen:
+        if (kLines.kind[s][k] && !(kLines.between[s][k] & occupied)) return true;
+        break;
+      case Kind::Rook:
+        if (kLines.kind[s][k] == 1 && !(kLines.between[s][k] & occupied)) return true;
+        break;
+      case Kind::Bishop:
+        if (kLines.kind[s][k] == 2 && !(kLines.between[s][k] & occupied)) return true;
+        break;
+    }
+  }
+  return false;
+}
 
 inline bool LastRank(int sq) { return sq < 8 || sq >= 56; }
 
@@ -456,7 +495,8 @@ bool IsPosition(const Material& m, std::uint64_t index, bool whiteToMove) {
   PrepareOnce();
   const Numbering numbering(m);
   if (index >= numbering.count) return false;
-  Placement p{&m, {}, m.Men(), numbering.like, &numbering};
+  const Men menOf(m);
+  Placement p{&menOf, {}, m.Men(), numbering.like, &numbering};
   numbering.Squares(index, p.sq);
   if (!fast::Apart(p.sq[0], p.sq[1])) return false;
   for (int i = 0; i < p.men; ++i)
@@ -641,6 +681,7 @@ void Builder::Solve(Table& table) {
   const int men = m.Men();
   const std::uint32_t like = LikeMen(m);
   const Numbering numbering(m);
+  const Men menOf(m);
   const bool pawns = numbering.pawns != 0;
   const std::uint64_t count = numbering.count;
   // Every cell of both arrays is written by the setup, on its threads.
@@ -668,6 +709,33 @@ void Builder::Solve(Table& table) {
     const std::uint64_t bit = std::uint64_t{1} << (q & 63);
     if (alone) settled[side][q >> 6] |= bit;
     else Shared(settled[side][q >> 6]).fetch_or(bit, std::memory_order_relaxed);
+  };
+
+  // For each page of kPageCells cells, the values its cells have held (256
+  // bits), so that a pass looking for one value reads only the pages that
+  // may hold it. A value overwritten by a quicker one leaves its bit set.
+  constexpr int kPageBits = 12;
+  const std::uint64_t pages = (count >> kPageBits) + 1;
+  std::vector<std::uint64_t> present[2] = {std::vector<std::uint64_t>(pages * 4), std::vector<std::uint64_t>(pages * 4)};
+  auto note = [&](int side, std::uint64_t q, Value v) {
+    std::uint64_t& word = present[side][(q >> kPageBits) * 4 + (v >> 6)];
+    const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+    if (alone) {
+      word |= bit;
+      return;
+    }
+    auto shared = Shared(word);
+    if (!(shared.load(std::memory_order_relaxed) & bit)) shared.fetch_or(bit, std::memory_order_relaxed);
+  };
+  // Calls found(index) for each index in [begin, end) whose cell of the
+  // side holds v.
+  auto forEachHolding = [&](int side, Value v, std::uint64_t begin, std::uint64_t end, auto&& found) {
+    const std::vector<std::uint64_t>& has = present[side];
+    for (std::uint64_t page = begin >> kPageBits; page << kPageBits < end; ++page) {
+      if (!((has[page * 4 + (v >> 6)] >> (v & 63)) & 1)) continue;
+      ForEachEqual(table.cells[side], v, std::max(begin, page << kPageBits), std::min(end, (page + 1) << kPageBits),
+                   found);
+    }
   };
 
   // Where each capture or promotion leads: the table of the material after
@@ -788,7 +856,7 @@ void Builder::Solve(Table& table) {
     const int step = them ? 8 : -8;  // the way the other side's pawns go
     const Bitboard occupied = p.Occupied();
     for (int j = 2; j < men; ++j) {
-      if (m.white[j] != them || m.kinds[j] != Kind::Pawn) continue;
+      if (menOf.white[j] != them || menOf.kinds[j] != Kind::Pawn) continue;
       const int at = p.sq[j];
       if ((at >> 3) != (them ? 3 : 4)) continue;
       const int over = at - step, start = at - 2 * step;
@@ -796,7 +864,7 @@ void Builder::Solve(Table& table) {
       bool any = false;
       Value best = kDraw;
       for (int i = 2; i < men; ++i) {
-        if (m.white[i] != white || m.kinds[i] != Kind::Pawn) continue;
+        if (menOf.white[i] != white || menOf.kinds[i] != Kind::Pawn) continue;
         const int from = p.sq[i];
         if ((from >> 3) != (at >> 3) || std::abs((from & 7) - (at & 7)) != 1) continue;
         p.sq[i] = over;
@@ -856,7 +924,7 @@ void Builder::Solve(Table& table) {
     for (std::uint64_t index = begin; index < end; ++index) {
       if ((index & 63) == 0)
         settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] = 0;
-      Placement p{&m, {}, men, like, &numbering};
+      Placement p{&menOf, {}, men, like, &numbering};
       numbering.Squares(index, p.sq);
       // Numbers that stand for no position of their own (a diagonal mirror)
       // stay illegal, as do men on one square and kings side by side.
@@ -920,12 +988,15 @@ void Builder::Solve(Table& table) {
         }
         if (!anyMove) {
           cell = inCheck ? kLost : kDraw;
+          note(side, index, cell);
           settled[side][index >> 6] |= bit;
         } else if (captureWin) {
           cell = static_cast<Value>(captureWin);  // a quiet move may mate sooner
+          note(side, index, cell);
           deepest = std::max(deepest, captureWin);
         } else if (moves == 0) {  // every move a capture into a win
           cell = lossValue(captureLoss);
+          note(side, index, cell);
           deepest = std::max(deepest, captureLoss);
           settled[side][index >> 6] |= bit;
         } else {
@@ -951,7 +1022,7 @@ void Builder::Solve(Table& table) {
     }
   // Whether man i of `p` going to `from` undoes a double step.
   auto doubleStep = [&](const Placement& p, int i, int from) {
-    return m.kinds[i] == Kind::Pawn && std::abs(from - p.sq[i]) == 16;
+    return menOf.kinds[i] == Kind::Pawn && std::abs(from - p.sq[i]) == 16;
   };
 
   // The passes: wins in k moves from the losses in k - 1, then the losses in
@@ -981,6 +1052,7 @@ void Builder::Solve(Table& table) {
             if (now == kDraw || (IsWin(now) && now > k)) {
               won[q] = static_cast<Value>(k);
               settle(wonSide, q);
+              note(wonSide, q, static_cast<Value>(k));
               any = true;
             }
             return;
@@ -988,12 +1060,13 @@ void Builder::Solve(Table& table) {
           while (now == kDraw || (IsWin(now) && now > k))
             if (c.compare_exchange_weak(now, static_cast<Value>(k), std::memory_order_relaxed)) {
               settle(wonSide, q);
+              note(wonSide, q, static_cast<Value>(k));
               any = true;
               break;
             }
         };
-        ForEachEqual(table.cells[side], static_cast<Value>(kLost + k - 1), begin, end, [&](std::uint64_t index) {
-          Placement p{&m, {}, men, like, &numbering};
+        forEachHolding(side, static_cast<Value>(kLost + k - 1), begin, end, [&](std::uint64_t index) {
+          Placement p{&menOf, {}, men, like, &numbering};
           numbering.Squares(index, p.sq);
           ForEachUnmove(p, mover, [&](int i, int from) {
             const std::uint64_t q = NumberAfter(p, index, i, from);
@@ -1026,6 +1099,7 @@ void Builder::Solve(Table& table) {
         } else if (now == kDraw || (IsWin(now) && now > k)) {
           won[q] = static_cast<Value>(k);
           settle(wonSide, q);
+          note(wonSide, q, static_cast<Value>(k));
           changed = true;
         }
       }
@@ -1047,17 +1121,19 @@ void Builder::Solve(Table& table) {
           settle(moverSide, q);
           // The last move that did not lose: lost in k, or in the longest
           // capture into a win if that is longer.
-          Placement before{&m, {}, men, like, &numbering};
+          Placement before{&menOf, {}, men, like, &numbering};
           numbering.Squares(q, before.sq);
           const int depth = std::max(k, longestCaptureLoss(before, mover));
-          Shared(candidates[q]).store(lossValue(depth), std::memory_order_relaxed);
+          const Value lost = lossValue(depth);
+          Shared(candidates[q]).store(lost, std::memory_order_relaxed);
+          note(moverSide, q, lost);
           any = true;
           deepest = std::max(deepest, depth);
         };
-        ForEachEqual(table.cells[side], static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
+        forEachHolding(side, static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
           // A win by a capture set in the setup is final at its own pass.
           if (!isSettled(side, index)) settle(side, index);
-          Placement p{&m, {}, men, like, &numbering};
+          Placement p{&menOf, {}, men, like, &numbering};
           numbering.Squares(index, p.sq);
           const bool repeats = MayRepeatNumbers(p);
           ForEachUnmove(p, mover, [&](int i, int from) {
@@ -1082,17 +1158,18 @@ void Builder::Solve(Table& table) {
         const std::uint64_t index = key >> 6;
         const int at = static_cast<int>(key & 63);
         if (const Value v = table.cells[side][index]; IsWin(v) && v < k) continue;
-        Placement p{&m, {}, men, like, &numbering};
+        Placement p{&menOf, {}, men, like, &numbering};
         numbering.Squares(index, p.sq);
         const int pawn = p.ManOn(at);
         const std::uint64_t q = NumberAfter(p, index, pawn, at + (mover ? -16 : 16));
         if (isSettled(moverSide, q) || candidates[q] != kDraw) continue;
         if (open[moverSide][q]-- != 1) continue;
         settle(moverSide, q);
-        Placement before{&m, {}, men, like, &numbering};
+        Placement before{&menOf, {}, men, like, &numbering};
         numbering.Squares(q, before.sq);
         const int depth = std::max(k, longestCaptureLoss(before, mover));
         candidates[q] = lossValue(depth);
+        note(moverSide, q, candidates[q]);
         if (depth > k) waitFor(depth);
         changed = true;
       }
