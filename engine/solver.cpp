@@ -202,21 +202,58 @@ struct Strikes {
   }
 };
 
-// For a side not in check: calls capture(taken) for each legal capture,
-// with the move made on the placement as in ForEachMove, and returns the
-// number of legal quiet moves. A man that does not shield its king moves
-// anywhere it reaches; the king steps where no enemy man strikes (with the
-// king not in check, no ray through its square is cut by it).
-// A pawn that reaches the last rank calls promote(i, taken) instead, the
-// move made likewise, once for its four promotions.
+// The squares a man of the side on `from` (one of the first men on the
+// lines from its king) may go to without uncovering its king: everything
+// when no enemy slider stands behind it, else the line to that slider.
+inline Bitboard PinRay(const Placement& p, bool white, int from, Bitboard occupied) {
+  const int k = p.sq[white ? 0 : 1];
+  for (int j = 2; j < p.men; ++j) {
+    const int s = p.sq[j];
+    if (s < 0 || p.material->white[j] == white) continue;
+    const Kind kind = p.material->kinds[j];
+    const int line = kLines.kind[s][k];
+    if (!line || (kind != Kind::Queen && !(kind == Kind::Rook && line == 1) && !(kind == Kind::Bishop && line == 2)))
+      continue;
+    if ((kLines.between[s][k] & occupied) == Bit(from)) return kLines.between[s][k] | Bit(s);
+  }
+  return ~Bitboard{0};
+}
+
+// Calls capture(taken) for each legal capture of the side, with the move
+// made on the placement as in ForEachMove, and returns the number of legal
+// quiet moves. A pawn that reaches the last rank calls promote(i, taken)
+// instead, the move made likewise, once for its four promotions. The king
+// steps where no enemy man strikes (in check, with the rays through its
+// square going on past it); in check the other men must take the checking
+// man or step between, and none of them in double check; a man the king's
+// lines reach first with an enemy slider behind it stays on that line.
 template <class Capture, class Promote>
-int CountMovesOutOfCheck(Placement& p, const Strikes& s, bool white, Capture&& capture, Promote&& promote) {
+int CountMoves(Placement& p, const Strikes& s, bool white, Capture&& capture, Promote&& promote) {
   const Bitboard occupied = s.occupied, own = p.Side(white), enemy = occupied & ~own;
   const int king = white ? 0 : 1, enemyKing = white ? 1 : 0;
+  const int k = p.sq[king];
   const Bitboard enemyKingBit = Bit(p.sq[enemyKing]);
-  const Bitboard struck = s.side[white ? 1 : 0];
+  Bitboard struck = s.side[white ? 1 : 0];
+  // Where the other men may go: anywhere out of check, onto the checking
+  // man or between it and the king in check, nowhere in double check.
+  Bitboard allowed = ~Bitboard{0};
+  if (s.inCheck[king]) {
+    struck = 0;
+    Bitboard checkers = 0;
+    const Bitboard withoutKing = occupied & ~Bit(k);
+    for (int j = 0; j < p.men; ++j) {
+      if (p.sq[j] < 0 || p.material->white[j] == white) continue;
+      const Kind kind = p.material->kinds[j];
+      const bool slider = kind == Kind::Queen || kind == Kind::Rook || kind == Kind::Bishop;
+      struck |= slider ? AttacksOf(kind, p.sq[j], withoutKing) : s.man[j];
+      if ((s.man[j] >> k) & 1) {
+        allowed = checkers ? 0 : Bit(p.sq[j]) | (slider ? kLines.between[p.sq[j]][k] : 0);
+        checkers |= Bit(p.sq[j]);
+      }
+    }
+  }
   // Only a man the king's lines reach first can shield it.
-  const Bitboard kingLines = fast::Attacks<PieceKind::Queen>(p.sq[king], occupied);
+  const Bitboard kingLines = fast::Attacks<PieceKind::Queen>(k, occupied);
   int quiet = 0;
   auto take = [&](int i, int from, int to) {
     const int taken = p.ManOn(to);
@@ -227,63 +264,41 @@ int CountMovesOutOfCheck(Placement& p, const Strikes& s, bool white, Capture&& c
     p.sq[taken] = to;
   };
   {
-    const int from = p.sq[king];
     const Bitboard targets = s.man[king] & ~own & ~struck;
     quiet += __builtin_popcountll(targets & ~occupied);
-    for (Bitboard t = targets & enemy; t; t &= t - 1) take(king, from, __builtin_ctzll(t));
+    for (Bitboard t = targets & enemy; t; t &= t - 1) take(king, k, __builtin_ctzll(t));
   }
+  if (!allowed) return quiet;
   for (int i = 2; i < p.men; ++i) {
     if (p.material->white[i] != white) continue;
     const int from = p.sq[i];
-    const Bitboard targets = s.man[i] & ~own & ~enemyKingBit;
-    bool shields = false;
-    if (kingLines & Bit(from)) {
-      p.sq[i] = -1;
-      shields = p.InCheck(white);
-      p.sq[i] = from;
-    }
+    const Bitboard may = (kingLines & Bit(from)) ? allowed & PinRay(p, white, from, occupied) : allowed;
     if (p.material->kinds[i] == Kind::Pawn) {
       // Its strikes are its captures; it pushes straight on.
       auto play = [&](int to) {
+        if (!((may >> to) & 1)) return;
         const int taken = (enemy & Bit(to)) ? p.ManOn(to) : -1;
+        if (!LastRank(to) && taken < 0) {
+          ++quiet;
+          return;
+        }
         p.sq[i] = to;
         if (taken >= 0) p.sq[taken] = -1;
-        if (!shields || !p.InCheck(white)) {
-          if (LastRank(to)) promote(i, taken);
-          else if (taken >= 0) capture(taken);
-          else ++quiet;
-        }
+        if (LastRank(to)) promote(i, taken);
+        else capture(taken);
         p.sq[i] = from;
         if (taken >= 0) p.sq[taken] = to;
       };
-      for (Bitboard t = targets & enemy; t; t &= t - 1) play(__builtin_ctzll(t));
+      for (Bitboard t = s.man[i] & enemy & ~enemyKingBit; t; t &= t - 1) play(__builtin_ctzll(t));
       const int step = white ? 8 : -8, one = from + step;
       if (occupied & Bit(one)) continue;
-      if (!shields && !LastRank(one)) ++quiet;
-      else play(one);
-      if ((white ? from < 16 : from >= 48) && !(occupied & Bit(one + step))) {
-        if (!shields) ++quiet;
-        else play(one + step);
-      }
+      play(one);
+      if ((white ? from < 16 : from >= 48) && !(occupied & Bit(one + step))) play(one + step);
       continue;
     }
-    if (!shields) {
-      quiet += __builtin_popcountll(targets & ~occupied);
-      for (Bitboard t = targets & enemy; t; t &= t - 1) take(i, from, __builtin_ctzll(t));
-      continue;
-    }
-    for (Bitboard t = targets; t; t &= t - 1) {
-      const int to = __builtin_ctzll(t);
-      const int taken = p.ManOn(to);
-      p.sq[i] = to;
-      if (taken >= 0) p.sq[taken] = -1;
-      if (!p.InCheck(white)) {
-        if (taken >= 0) capture(taken);
-        else ++quiet;
-      }
-      p.sq[i] = from;
-      if (taken >= 0) p.sq[taken] = to;
-    }
+    const Bitboard targets = s.man[i] & ~own & ~enemyKingBit & may;
+    quiet += __builtin_popcountll(targets & ~occupied);
+    for (Bitboard t = targets & enemy; t; t &= t - 1) take(i, from, __builtin_ctzll(t));
   }
   return quiet;
 }
@@ -967,8 +982,8 @@ void Builder::Solve(Table& table) {
         auto promote = [&](int i, int taken) {
           for (Kind k : kPromotions) exit(afterExit(p, exitOf(taken, i, k), !white));
         };
-        if (!inCheck && !repeats) {
-          const int quiet = CountMovesOutOfCheck(p, strikes, white, capture, promote);
+        if (!repeats) {
+          const int quiet = CountMoves(p, strikes, white, capture, promote);
           moves += quiet;
           anyMove = anyMove || quiet > 0;
         } else {
