@@ -377,20 +377,21 @@ inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
 // that are men of its own of the same colour and kind (a man on g's axis,
 // or two men alike trading squares). Placements with no such g, nearly
 // all of them, count their moves as they come.
-bool MayRepeatNumbers(const Placement& p) {
+bool MayRepeatNumbersAlike(const Placement& p);
+
+inline bool MayRepeatNumbers(const Placement& p) {
   // With pawns the one symmetry, the mirror of files, fixes no square, so
   // the king of the side not moving is never its own image.
   if (p.numbering && p.numbering->pawns) return false;
-  if (!p.like) {
-    // Unlike men each match only themselves, on the axis of a mirror in a
-    // long diagonal (the other symmetries fix no square).
-    int main = 0, anti = 0;
-    for (int i = 0; i < p.men; ++i) {
-      main += OnLongDiagonal(p.sq[i]);
-      anti += (p.sq[i] & 7) + (p.sq[i] >> 3) == 7;
-    }
-    return main >= p.men - 2 || anti >= p.men - 2;
-  }
+  if (p.like) return MayRepeatNumbersAlike(p);
+  // Unlike men each match only themselves, on the axis of a mirror in a
+  // long diagonal (the other symmetries fix no square).
+  constexpr Bitboard kMain = 0x8040201008040201ull, kAnti = 0x0102040810204080ull;
+  const Bitboard occupied = p.Occupied();
+  return __builtin_popcountll(occupied & kMain) >= p.men - 2 || __builtin_popcountll(occupied & kAnti) >= p.men - 2;
+}
+
+bool MayRepeatNumbersAlike(const Placement& p) {
   Bitboard group[kMaxMen];  // the squares of each man's colour and kind
   for (int i = 0; i < p.men; ++i) {
     group[i] = 0;
@@ -948,8 +949,16 @@ void Builder::Solve(Table& table) {
         for (int j = i + 1; j < men; ++j) distinct = distinct && p.sq[i] != p.sq[j];
       // Off the diagonal the triangle's king has one image: every number
       // there is a position's own.
-      distinct = distinct && (pawns ? !like || numbering.Index(p.sq) == index
-                                    : !(OnLongDiagonal(p.sq[0]) || like) || IndexOf(p.sq, men, like) == index);
+      // On it, with no men alike, the first man off the diagonal must stand
+      // below it (the numbering's rule for a placement and its mirror).
+      auto belowFirst = [&] {
+        for (int i = 1; i < men; ++i)
+          if (const int f = p.sq[i] & 7, r = p.sq[i] >> 3; f != r) return f > r;
+        return true;
+      };
+      distinct = distinct && (pawns  ? !like || numbering.Index(p.sq) == index
+                              : like ? IndexOf(p.sq, men, like) == index
+                                     : !OnLongDiagonal(p.sq[0]) || belowFirst());
       const bool repeats = distinct && MayRepeatNumbers(p);
       const Strikes strikes = distinct ? Strikes(p) : Strikes{};
       for (int side = 0; side < 2; ++side) {
@@ -1098,7 +1107,7 @@ void Builder::Solve(Table& table) {
                 return;
               }
             }
-            pipeline.Add(q, &settled[wonSide][q >> 6]);
+            pipeline.Add(q, &settled[wonSide][q >> 6], &won[q]);
           });
           pipeline.Next(mark);
         });
@@ -1158,7 +1167,7 @@ void Builder::Solve(Table& table) {
             if (Value best; pawns && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best) &&
                             IsWin(best) && best <= k)
               return;
-            if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &settled[moverSide][q >> 6]);
+            if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &settled[moverSide][q >> 6], &candidates[q], &open[moverSide][q]);
           });
           pipeline.Next(take);
         });
