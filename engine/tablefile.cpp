@@ -32,6 +32,14 @@ std::uint64_t Fnv(const Cells& cells, std::uint64_t h) {
   return h;
 }
 
+// Whether a zstd frame says it ends with the checksum of its content (the
+// frame header descriptor's bit 2, RFC 8878 3.1.1.1.1), which the decoder
+// then verifies.
+bool CarriesChecksum(const std::uint8_t* frame, std::size_t size) {
+  constexpr std::uint8_t kMagic[4] = {0x28, 0xB5, 0x2F, 0xFD};
+  return size > 4 && std::memcmp(frame, kMagic, 4) == 0 && (frame[4] & 4) != 0;
+}
+
 }  // namespace
 
 std::string FileName(const Material& material) { return material.Name() + ".qtb"; }
@@ -108,7 +116,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
 }
 
 std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error,
-                               int threads) {
+                               int threads, WholeChecksum whole) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     error = "cannot open \"" + path + "\"";
@@ -156,6 +164,8 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
   // block (in the file's order) that fails is named.
   std::vector<ZSTD_DCtx*> decoders(static_cast<std::size_t>(std::max(threads, 1)), nullptr);
   std::atomic<std::uint64_t> bad{~std::uint64_t{0}};
+  // Whether some block's frame has no checksum of its cells.
+  std::atomic<bool> unchecked{false};
   // Side s's blocks: k from s x blocks.
   auto decode = [&](int s) {
     ParallelFor(
@@ -174,23 +184,30 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
             }
             return;
           }
+          if (!CarriesChecksum(bytes.data() + at, stop - at)) unchecked.store(true, std::memory_order_relaxed);
         }
       },
       256);
   };
-  // White to move's cells are summed while Black to move's are decoded.
-  decode(0);
+  // The whole table's checksum, when asked for, is summed on a thread of
+  // its own: White to move's cells while Black to move's are decoded.
   std::uint64_t checksum = kFnvStart;
-  std::thread sum([&] { checksum = Fnv(t.cells[0], checksum); });
+  std::thread sum;
+  decode(0);
+  if (whole == WholeChecksum::Always) sum = std::thread([&] { checksum = Fnv(t.cells[0], checksum); });
   decode(1);
-  sum.join();
+  if (sum.joinable()) sum.join();
   for (ZSTD_DCtx* d : decoders) ZSTD_freeDCtx(d);
   if (const std::uint64_t k = bad.load(); k != ~std::uint64_t{0}) {
     error = "\"" + path + "\" is corrupt: block " + std::to_string(k % h.blocks) + " of side " +
             std::to_string(k / h.blocks);
     return std::nullopt;
   }
-  if (Fnv(t.cells[1], checksum) != h.checksum) {
+  if (whole == WholeChecksum::WhenBlocksLackTheirs && unchecked.load()) {
+    whole = WholeChecksum::Always;
+    checksum = Fnv(t.cells[0], checksum);
+  }
+  if (whole == WholeChecksum::Always && Fnv(t.cells[1], checksum) != h.checksum) {
     error = "\"" + path + "\" is corrupt: its checksum does not match its cells";
     return std::nullopt;
   }

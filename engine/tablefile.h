@@ -20,11 +20,17 @@ std::string FileName(const Material& material);
 // number. Throws TableFileError naming the file and the reason.
 void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads = 1);
 
+// How ReadTable checks the cells: every block carries zstd's checksum of
+// its cells, verified as it is decoded; the header's checksum of the whole
+// table (FNV-1a, one byte after another, so on one thread) is compared as
+// well always, or only when some block has no checksum of its own (files
+// written before the blocks carried one).
+enum class WholeChecksum { Always, WhenBlocksLackTheirs };
+
 // Reads a whole table back, every block decompressed (on `threads`
-// threads) and the checksum of the cells compared. Nothing, with the reason
-// in `error`, for a file that is short, corrupt, of another format version
-// or of another material.
+// threads) and checked. Nothing, with the reason in `error`, for a file
+// that is short, corrupt, of another format version or of another material.
 std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error,
-                               int threads = 1);
+                               int threads = 1, WholeChecksum whole = WholeChecksum::WhenBlocksLackTheirs);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -235,6 +236,18 @@ TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {
     EXPECT_FALSE(ReadTable("bad.qtb", kqk, error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
+  // Each block carries zstd's checksum of its cells, verified as it is
+  // decoded; the whole table's checksum of the header is compared when
+  // asked for (the model check asks).
+  std::string wrongSum = good;
+  FileHeader h{};
+  std::memcpy(&h, wrongSum.data(), sizeof h);
+  h.checksum ^= 1;
+  std::memcpy(wrongSum.data(), &h, sizeof h);
+  WriteText("bad.qtb", wrongSum);
+  EXPECT_TRUE(ReadTable("bad.qtb", kqk, error)) << error;
+  EXPECT_FALSE(ReadTable("bad.qtb", kqk, error, 1, WholeChecksum::Always));
+  EXPECT_NE(error.find("its checksum does not match its cells"), std::string::npos) << error;
   EXPECT_FALSE(ReadTable("KQK.qtb", krk, error)) << "the file of another material";
   EXPECT_NE(error.find("another material"), std::string::npos) << error;
 }

@@ -346,6 +346,14 @@ TEST_F(HostileFolder, EngineFilesOfEarlierVersionsAreRead) {
     bytes.append(reinterpret_cast<const char*>(&at), sizeof at);
     for (const auto& b : blocks) bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
     WriteText("KQKR.qtb", bytes);
+    // Their blocks carry no checksum of their own: the whole table's is
+    // compared, and a wrong one refuses the file.
+    engine::FileHeader wrong = h;
+    wrong.checksum ^= 1;
+    WriteText("KQKR.qtb", std::string(reinterpret_cast<const char*>(&wrong), sizeof wrong) + bytes.substr(sizeof h));
+    EXPECT_FALSE(engine::ReadTable("KQKR.qtb", kqkr, error));
+    EXPECT_NE(error.find("its checksum does not match its cells"), std::string::npos) << error;
+    WriteText("KQKR.qtb", bytes);
     const auto read = engine::ReadTable("KQKR.qtb", kqkr, error);
     ASSERT_TRUE(read) << error;
     EXPECT_TRUE(read->cells[0] == built.cells[0] && read->cells[1] == built.cells[1]);

@@ -160,7 +160,7 @@ ModelReport ModelCheckEngine(TableFolder& folder, const std::string& path, const
   std::string error;
   const auto material = engine::Material::Parse(name, error);
   if (!material) throw ProbeError(error);
-  const auto table = engine::ReadTable(path, *material, error, threads);
+  const auto table = engine::ReadTable(path, *material, error, threads, engine::WholeChecksum::Always);
   if (!table) throw ProbeError(error);
   const int men = material->Men();
   const engine::Numbering numbering(*material);
