@@ -608,17 +608,21 @@ const Table& Builder::Build(const Material& asked) {
           throw std::logic_error(stored.Name() + " is reached by two slices");
         return;
       }
-      const Numbering whole(stored), part(stored.Men(), whole.like, whole.pawns, man, rank);
+      // The piece's digit is its square in the whole numbering and its file
+      // in the slice, the other digits the same: the slice is every run of
+      // the eight squares of that rank, whole.weight[man] cells each.
+      const Numbering whole(stored);
+      const std::uint64_t run = 8 * whole.weight[man], runs = whole.count / (8 * run);
       for (auto& side : t.cells) {
         if (side.empty()) continue;
-        Cells cut(part.count);
-        ParallelFor(part.count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
-          int sq[kMaxMen];
-          for (std::uint64_t q = begin; q < end; ++q) {
-            part.Squares(q, sq);
-            cut[q] = side[whole.Index(sq)];
-          }
-        });
+        Cells cut(runs * run);
+        ParallelFor(
+            runs, threads,
+            [&](int, std::uint64_t begin, std::uint64_t end) {
+              for (std::uint64_t r = begin; r < end; ++r)
+                std::memcpy(cut.data() + r * run, side.data() + (r * 8 + static_cast<std::uint64_t>(rank)) * run, run);
+            },
+            std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / run));
         cut.swap(side);
       }
       t.sliceMan = man;
