@@ -113,11 +113,11 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
   builder.releaseLarge = true;  // each is written as it is solved
   std::string failure;
   // A material whose file is in the folder is read, not built.
-  builder.load = [&](const Material& m, Table& into) {
+  builder.load = [&](const Material& m, Table& into, const TablePart& part) {
     const std::string path = FileName(m);
     if (!std::filesystem::exists(path)) return false;
     std::string error;
-    auto read = ReadTable(path, m, error, threads);
+    auto read = ReadTable(path, m, error, threads, WholeChecksum::WhenBlocksLackTheirs, &part);
     if (!read) throw TableFileError("Error: cannot read \"" + path + "\": " + error);
     into = std::move(*read);
     say("Read " + m.Name() + " from " + path);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "movegen/fastsets.h"
 #include "prepares/attacks.h"
@@ -530,14 +531,37 @@ void* AllocateLarge(std::size_t bytes) {
   return p;
 }
 
-const Table& Builder::Build(const Material& asked) {
+void CutToSlice(Table& t, int man, int rank, int threads) {
+  // The piece's digit is its square in the whole numbering and its file
+  // in the slice, the other digits the same: the slice is every run of
+  // the eight squares of that rank, whole.weight[man] cells each.
+  const Numbering whole(t.material);
+  const std::uint64_t run = 8 * whole.weight[man], runs = whole.count / (8 * run);
+  for (auto& side : t.cells) {
+    if (side.empty()) continue;
+    Cells cut(runs * run);
+    ParallelFor(
+        runs, threads,
+        [&](int, std::uint64_t begin, std::uint64_t end) {
+          for (std::uint64_t r = begin; r < end; ++r)
+            std::memcpy(cut.data() + r * run, side.data() + (r * 8 + static_cast<std::uint64_t>(rank)) * run, run);
+        },
+        std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / run));
+    cut.swap(side);
+  }
+  t.sliceMan = man;
+  t.sliceRank = rank;
+}
+
+const Table& Builder::Build(const Material& asked, const TablePart& part) {
   PrepareOnce();
   const Material material = asked.Canonical() ? asked : asked.Swapped();
   const std::string name = material.Name();
   if (auto found = tables_.find(name); found != tables_.end()) return *found->second;
   auto table = std::make_unique<Table>();
   table->material = material;
-  const bool solve = !load || !load(material, *table);
+  const bool solve = !load || !load(material, *table, part);
+  if (!solve && table->sliceMan >= 0) table->slicedFor = part.slicedFor;
   if (solve) {
     // Of five-men tables only what this material's captures and promotions
     // lead to stays (with releaseLarge), and of each only the side to move
@@ -588,19 +612,27 @@ const Table& Builder::Build(const Material& asked) {
     // positions just after it are read: the piece promoted to on the last
     // rank, an eighth of the table (not when the side has another piece of
     // that kind: men alike are numbered together).
-    auto slice = [&](const Material& to, bool white, Kind kind) {
-      if (!releaseLarge || to.Men() != sliceMen || !to.HasPawns()) return;
+    // The slice (man, rank) of the stored table `to` that a promotion to
+    // `kind` by the side reaches; man -1 for the whole table.
+    auto sliceOf = [&](const Material& to, bool white, Kind kind) {
+      std::pair<int, int> none{-1, 0};
+      if (!releaseLarge || to.Men() != sliceMen || !to.HasPawns()) return none;
       const bool swapped = !to.Canonical();
       const Material stored = swapped ? to.Swapped() : to;
-      const auto at = tables_.find(stored.Name());
-      if (at == tables_.end()) return;
-      Table& t = *at->second;
       int man = -1, alike = 0;
       for (int j = 2; j < stored.Men(); ++j)
         if (stored.kinds[j] == kind && stored.white[j] == (white != swapped)) man = j, ++alike;
-      if (alike != 1) return;
+      if (alike != 1) return none;
       // The swapped colouring is the board upside down.
-      const int rank = (white ? 7 : 0) ^ (swapped ? 7 : 0);
+      return std::make_pair(man, (white ? 7 : 0) ^ (swapped ? 7 : 0));
+    };
+    auto slice = [&](const Material& to, bool white, Kind kind) {
+      const auto [man, rank] = sliceOf(to, white, kind);
+      if (man < 0) return;
+      const Material stored = to.Canonical() ? to : to.Swapped();
+      const auto at = tables_.find(stored.Name());
+      if (at == tables_.end()) return;
+      Table& t = *at->second;
       if (t.sliceMan >= 0) {
         // Both sides' promotions of KPKP reach one slice of KQKP; no other
         // material reaches one table by two slices.
@@ -608,26 +640,20 @@ const Table& Builder::Build(const Material& asked) {
           throw std::logic_error(stored.Name() + " is reached by two slices");
         return;
       }
-      // The piece's digit is its square in the whole numbering and its file
-      // in the slice, the other digits the same: the slice is every run of
-      // the eight squares of that rank, whole.weight[man] cells each.
-      const Numbering whole(stored);
-      const std::uint64_t run = 8 * whole.weight[man], runs = whole.count / (8 * run);
-      for (auto& side : t.cells) {
-        if (side.empty()) continue;
-        Cells cut(runs * run);
-        ParallelFor(
-            runs, threads,
-            [&](int, std::uint64_t begin, std::uint64_t end) {
-              for (std::uint64_t r = begin; r < end; ++r)
-                std::memcpy(cut.data() + r * run, side.data() + (r * 8 + static_cast<std::uint64_t>(rank)) * run, run);
-            },
-            std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / run));
-        cut.swap(side);
-      }
-      t.sliceMan = man;
-      t.sliceRank = rank;
+      CutToSlice(t, man, rank, threads);
       t.slicedFor = name;
+    };
+    // What of the table `to` is needed: the sides to move after the exits
+    // into it, and the slice a promotion reaches (kind King: a capture).
+    auto partOf = [&](const Material& to, bool white, Kind kind) {
+      TablePart part;
+      if (!releaseLarge) return part;
+      const std::string stored = (to.Canonical() ? to : to.Swapped()).Name();
+      if (to.Men() == kMaxMen)
+        for (int side = 0; side < 2; ++side) part.side[side] = needs(stored, side);
+      if (kind != Kind::King) std::tie(part.sliceMan, part.sliceRank) = sliceOf(to, white, kind);
+      part.slicedFor = name;
+      return part;
     };
     // Captures, promotions and captures that promote (a table read from a
     // file brings none of what it leads to).
@@ -635,7 +661,7 @@ const Table& Builder::Build(const Material& asked) {
       for (int i = 2; i < from.Men(); ++i)
         if (from.kinds[i] == Kind::Pawn)
           for (Kind k : kPromotions) {
-            Build(from.Promoted(i, k));
+            Build(from.Promoted(i, k), partOf(from.Promoted(i, k), from.white[i], k));
             trim(from.Promoted(i, k));
             slice(from.Promoted(i, k), from.white[i], k);
           }
@@ -643,7 +669,7 @@ const Table& Builder::Build(const Material& asked) {
     auto buildExits = [&] {
       for (int i = 2; i < material.Men(); ++i) {
         const Material rest = material.Without(i);
-        Build(rest);
+        Build(rest, partOf(rest, !material.white[i], Kind::King));
         trim(rest);
         buildPromotions(rest);
       }

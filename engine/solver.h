@@ -60,6 +60,21 @@ struct Table {
   std::string slicedFor;  // the material whose promotions it serves
 };
 
+// What a build needs of a table a capture or a promotion leads to: the
+// sides to move, and with sliceMan >= 0 only the slice with that man (the
+// piece promoted to) on rank sliceRank, for material `slicedFor`.
+struct TablePart {
+  bool side[2] = {true, true};
+  int sliceMan = -1;
+  int sliceRank = 0;
+  std::string slicedFor;
+};
+
+// Cuts each side the table holds down to the slice with man `man` of the
+// stored order on rank `rank` (a piece, not one of men alike, of a material
+// with pawns), on `threads` threads.
+void CutToSlice(Table& table, int man, int rank, int threads);
+
 // What a build counts, for the log.
 struct BuildReport {
   std::string name;
@@ -89,8 +104,9 @@ class Builder {
  public:
   // Builds the material (in the colouring it is stored in) and first every
   // material a capture or a promotion leads to; all stay in memory (but see
-  // releaseLarge). Returns the table.
-  const Table& Build(const Material& material);
+  // releaseLarge). Returns the table. A table read from a file may be read
+  // as `part` only (what the material being solved needs of it).
+  const Table& Build(const Material& material, const TablePart& part = {});
   // The value for the side to move of a placement of `material` (either
   // colouring), squares in the material's order. Build it first.
   Value ValueOf(const Material& material, const int* squares, bool whiteToMove) const;
@@ -117,8 +133,10 @@ class Builder {
   // Told each material as soon as it is solved, with its report.
   std::function<void(const Table&, const BuildReport&)> onSolved;
   // Asked first for each material (stored colouring): true when it filled
-  // the table from elsewhere (a file), so that it is not solved.
-  std::function<bool(const Material&, Table&)> load;
+  // the table from elsewhere (a file), so that it is not solved. It may fill
+  // only the part asked for (the other side left empty, the slice with its
+  // sliceMan and sliceRank set).
+  std::function<bool(const Material&, Table&, const TablePart&)> load;
 
  private:
   void Solve(Table& table);

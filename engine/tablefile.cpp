@@ -116,7 +116,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
 }
 
 std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error,
-                               int threads, WholeChecksum whole) {
+                               int threads, WholeChecksum whole, const TablePart* part) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     error = "cannot open \"" + path + "\"";
@@ -157,9 +157,42 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
   }
   std::vector<std::uint64_t> offsets(2 * h.blocks + 1);
   std::memcpy(offsets.data(), bytes.data() + sizeof h, offsets.size() * sizeof(std::uint64_t));
+  // The whole table's checksum needs every cell: the table read whole,
+  // then cut to the part.
+  auto partOfWhole = [&]() -> std::optional<Table> {
+    auto full = ReadTable(path, expected, error, threads, WholeChecksum::Always);
+    if (!full) return std::nullopt;
+    for (int s = 0; s < 2; ++s)
+      if (!part->side[s]) Cells().swap(full->cells[s]);
+    if (part->sliceMan >= 0) CutToSlice(*full, part->sliceMan, part->sliceRank, threads);
+    return full;
+  };
+  if (part && whole == WholeChecksum::Always) return partOfWhole();
   Table t;
   t.material = expected;
-  for (auto& side : t.cells) Cells(h.positions).swap(side);
+  // A slice keeps each run of `run` cells whose rank digit is the slice's.
+  const bool sliced = part && part->sliceMan >= 0;
+  const std::uint64_t run = sliced ? 8 * Numbering(expected).weight[part->sliceMan] : 0;
+  const std::uint64_t rank = sliced ? static_cast<std::uint64_t>(part->sliceRank) : 0;
+  for (int s = 0; s < 2; ++s)
+    if (!part || part->side[s]) Cells(sliced ? h.positions / 8 : h.positions).swap(t.cells[s]);
+  // Calls copy(first, end, into) for each stretch [first, end) of the
+  // whole numbering's [begin, end) that the slice keeps, `into` its place
+  // in the slice.
+  auto forEachKept = [&](std::uint64_t begin, std::uint64_t end, auto&& copy) {
+    for (std::uint64_t at = begin; at < end;) {
+      const std::uint64_t r = at / run, digit = r % 8;
+      if (digit != rank) {  // on to the next run of the slice's rank
+        at = (r - digit + (digit < rank ? rank : 8 + rank)) * run;
+        continue;
+      }
+      const std::uint64_t stop = std::min(end, (r + 1) * run);
+      copy(at, stop, r / 8 * run + at % run);
+      at = stop;
+    }
+  };
+  std::vector<std::vector<Value>> scratch(sliced ? static_cast<std::size_t>(std::max(threads, 1)) : 0,
+                                          std::vector<Value>(h.blockCells));
   // The blocks on the threads, each with a decoder of its own; the first
   // block (in the file's order) that fails is named.
   std::vector<ZSTD_DCtx*> decoders(static_cast<std::size_t>(std::max(threads, 1)), nullptr);
@@ -168,6 +201,7 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
   std::atomic<bool> unchecked{false};
   // Side s's blocks: k from s x blocks.
   auto decode = [&](int s) {
+    if (t.cells[s].empty()) return;
     ParallelFor(
       h.blocks, threads,
       [&](int slot, std::uint64_t begin, std::uint64_t end) {
@@ -177,14 +211,22 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
           const std::uint64_t b = k % h.blocks;
           const std::uint64_t at = offsets[k], stop = offsets[k + 1];
           const std::size_t first = b * h.blockCells, n = std::min<std::size_t>(h.blockCells, h.positions - first);
+          bool kept = !sliced;
+          if (sliced) forEachKept(first, first + n, [&](std::uint64_t, std::uint64_t, std::uint64_t) { kept = true; });
+          if (!kept) continue;
+          Value* into = sliced ? scratch[static_cast<std::size_t>(slot)].data() : t.cells[s].data() + first;
           if (!decoder || at < indexEnd || stop < at || stop > bytes.size() ||
-              ZSTD_decompressDCtx(decoder, t.cells[s].data() + first, n, bytes.data() + at, stop - at) != n) {
+              ZSTD_decompressDCtx(decoder, into, n, bytes.data() + at, stop - at) != n) {
             std::uint64_t seen = bad.load();
             while (k < seen && !bad.compare_exchange_weak(seen, k)) {
             }
             return;
           }
           if (!CarriesChecksum(bytes.data() + at, stop - at)) unchecked.store(true, std::memory_order_relaxed);
+          if (sliced)
+            forEachKept(first, first + n, [&](std::uint64_t from, std::uint64_t to, std::uint64_t place) {
+              std::memcpy(t.cells[s].data() + place, into + (from - first), to - from);
+            });
         }
       },
       256);
@@ -204,12 +246,17 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     return std::nullopt;
   }
   if (whole == WholeChecksum::WhenBlocksLackTheirs && unchecked.load()) {
+    if (part) return partOfWhole();
     whole = WholeChecksum::Always;
     checksum = Fnv(t.cells[0], checksum);
   }
   if (whole == WholeChecksum::Always && Fnv(t.cells[1], checksum) != h.checksum) {
     error = "\"" + path + "\" is corrupt: its checksum does not match its cells";
     return std::nullopt;
+  }
+  if (sliced) {
+    t.sliceMan = part->sliceMan;
+    t.sliceRank = part->sliceRank;
   }
   // Version 1 held 255 for a number of no position (it had no loss in 127).
   if (h.version == 1)

@@ -27,10 +27,13 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
 // written before the blocks carried one).
 enum class WholeChecksum { Always, WhenBlocksLackTheirs };
 
-// Reads a whole table back, every block decompressed (on `threads`
-// threads) and checked. Nothing, with the reason in `error`, for a file
-// that is short, corrupt, of another format version or of another material.
+// Reads a table back, every block decompressed (on `threads` threads) and
+// checked. Nothing, with the reason in `error`, for a file that is short,
+// corrupt, of another format version or of another material. With `part`,
+// only its sides and its slice are kept, and only the blocks they need
+// decoded (the whole table is read when a block has no checksum of its own).
 std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error,
-                               int threads = 1, WholeChecksum whole = WholeChecksum::WhenBlocksLackTheirs);
+                               int threads = 1, WholeChecksum whole = WholeChecksum::WhenBlocksLackTheirs,
+                               const TablePart* part = nullptr);
 
 }  // namespace engine

@@ -30,8 +30,8 @@ TEST(EngineBuild, PromotionsReadThroughSlicesGiveTheSameTable) {
   sliced.threads = threads;
   sliced.releaseLarge = true;
   sliced.sliceMen = 4;
-  sliced.load = [&](const Material& m, Table& into) {
-    auto read = ReadTable(FileName(m), m, error);
+  sliced.load = [&](const Material& m, Table& into, const TablePart& part) {
+    auto read = ReadTable(FileName(m), m, error, 1, WholeChecksum::WhenBlocksLackTheirs, &part);
     if (read) into = std::move(*read);
     return read.has_value();
   };

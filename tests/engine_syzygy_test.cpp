@@ -64,7 +64,7 @@ TEST(EngineAgainstSyzygy, EveryPositionBothSidesBothColourings) {
   // A table built before (in the working folder) is read, else built.
   Builder builder;
   builder.threads = static_cast<int>(std::thread::hardware_concurrency());
-  builder.load = [&](const Material& material, Table& into) {
+  builder.load = [&](const Material& material, Table& into, const TablePart&) {
     if (!std::filesystem::exists(FileName(material))) return false;
     auto read = ReadTable(FileName(material), material, error);
     if (read) into = std::move(*read);

@@ -252,6 +252,40 @@ TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {
   EXPECT_NE(error.find("another material"), std::string::npos) << error;
 }
 
+// A table read in part: one side, or the slice of a piece on one rank,
+// holds the cells of the table read whole and cut so (only the blocks the
+// part needs are decoded).
+TEST(EngineFile, PartsReadAreThePartsOfTheWhole) {
+  ScratchFolder folder;
+  Builder builder;
+  std::string error;
+  const Material kqkp = *Material::Parse("KQKP", error);
+  const Table& built = builder.Build(kqkp);
+  WriteTable(built, builder.Reports().back(), "KQKP.qtb");
+  const auto whole = ReadTable("KQKP.qtb", kqkp, error);
+  ASSERT_TRUE(whole) << error;
+  for (const bool white : {true, false})
+    for (const int rank : {0, 7, 3}) {
+      for (const int man : {-1, 2}) {
+        SCOPED_TRACE(std::to_string(white) + " " + std::to_string(rank) + " " + std::to_string(man));
+        TablePart part;
+        part.side[white ? 1 : 0] = false;
+        part.sliceMan = man;
+        part.sliceRank = rank;
+        Table expected = *whole;
+        Cells().swap(expected.cells[white ? 1 : 0]);
+        if (man >= 0) CutToSlice(expected, man, rank, 1);
+        const auto read = ReadTable("KQKP.qtb", kqkp, error, 3, WholeChecksum::WhenBlocksLackTheirs, &part);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->sliceMan, man);
+        EXPECT_TRUE(read->cells[0] == expected.cells[0] && read->cells[1] == expected.cells[1]);
+        if (man >= 0) {
+          EXPECT_EQ(read->cells[white ? 0 : 1].size(), whole->cells[0].size() / 8);
+        }
+      }
+    }
+}
+
 // The statistics of an engine's file: KBNK's published longest mate (33
 // moves), Black never winning, and counts that add up to the build's.
 TEST(EngineFile, StatisticsFromTheFile) {

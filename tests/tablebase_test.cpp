@@ -357,6 +357,12 @@ TEST_F(HostileFolder, EngineFilesOfEarlierVersionsAreRead) {
     const auto read = engine::ReadTable("KQKR.qtb", kqkr, error);
     ASSERT_TRUE(read) << error;
     EXPECT_TRUE(read->cells[0] == built.cells[0] && read->cells[1] == built.cells[1]);
+    // A part of it is cut from the whole table, read and summed.
+    engine::TablePart white;
+    white.side[1] = false;
+    const auto part = engine::ReadTable("KQKR.qtb", kqkr, error, 2, engine::WholeChecksum::WhenBlocksLackTheirs, &white);
+    ASSERT_TRUE(part) << error;
+    EXPECT_TRUE(part->cells[0] == built.cells[0] && part->cells[1].empty());
     TableFolder tb(".");
     tb.Scan();
     // Every 97th number of both sides through the library's blocks.
