@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <iterator>
 #include <span>
 #include <thread>
@@ -117,24 +120,27 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
 
 std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error,
                                int threads, WholeChecksum whole, const TablePart* part) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    error = "cannot open \"" + path + "\"";
+  std::string reason;
+  const int fd = OpenRegularFile(path, reason);
+  if (fd < 0) {
+    error = "cannot open \"" + path + "\": " + reason;
     return std::nullopt;
   }
-  const std::streamoff length = in.tellg();
-  std::vector<std::uint8_t> bytes(length > 0 ? static_cast<std::size_t>(length) : 0);
-  in.seekg(0);
-  if (length < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
     error = "cannot read \"" + path + "\"";
     return std::nullopt;
   }
+  const std::uint64_t fileSize = static_cast<std::uint64_t>(info.st_size);
   FileHeader h{};
-  if (bytes.size() < sizeof h) {
+  if (fileSize < sizeof h || !ReadAt(fd, &h, sizeof h, 0)) {
     error = "\"" + path + "\" is too short for a header";
     return std::nullopt;
   }
-  std::memcpy(&h, bytes.data(), sizeof h);
   const std::string name = expected.Name();
   if (std::memcmp(h.magic, kFileMagic, sizeof h.magic) != 0) {
     error = "\"" + path + "\" is not a Quorvane table";
@@ -151,12 +157,36 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     return std::nullopt;
   }
   const std::uint64_t indexEnd = sizeof h + (2 * h.blocks + 1) * sizeof(std::uint64_t);
-  if (bytes.size() < indexEnd) {
+  std::vector<std::uint64_t> offsets(2 * h.blocks + 1);
+  if (fileSize < indexEnd || !ReadAt(fd, offsets.data(), offsets.size() * sizeof(std::uint64_t), sizeof h)) {
     error = "\"" + path + "\" is too short for its block index";
     return std::nullopt;
   }
-  std::vector<std::uint64_t> offsets(2 * h.blocks + 1);
-  std::memcpy(offsets.data(), bytes.data() + sizeof h, offsets.size() * sizeof(std::uint64_t));
+  // The bytes of the blocks of the sides wanted, [low, high) of the file,
+  // read in stretches on the threads.
+  const bool both = !part || (part->side[0] && part->side[1]);
+  const int only = both ? -1 : part->side[0] ? 0 : 1;
+  const std::uint64_t low = offsets[only == 1 ? h.blocks : 0], high = offsets[only == 0 ? h.blocks : 2 * h.blocks];
+  if (low < indexEnd || high < low || high > fileSize) {
+    error = "\"" + path + "\" is corrupt: its block index points outside its blocks";
+    return std::nullopt;
+  }
+  std::unique_ptr<std::uint8_t[]> body(new std::uint8_t[std::max<std::uint64_t>(high - low, 1)]);
+  constexpr std::uint64_t kStretch = std::uint64_t{4} << 20;
+  std::atomic<bool> unread{false};
+  ParallelFor(
+      (high - low + kStretch - 1) / kStretch, threads,
+      [&](int, std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t i = begin; i < end; ++i) {
+          const std::uint64_t at = i * kStretch, n = std::min(kStretch, high - low - at);
+          if (!ReadAt(fd, body.get() + at, n, low + at)) unread = true;
+        }
+      },
+      1);
+  if (unread) {
+    error = "cannot read \"" + path + "\"";
+    return std::nullopt;
+  }
   // The whole table's checksum needs every cell: the table read whole,
   // then cut to the part.
   auto partOfWhole = [&]() -> std::optional<Table> {
@@ -215,14 +245,14 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
           if (sliced) forEachKept(first, first + n, [&](std::uint64_t, std::uint64_t, std::uint64_t) { kept = true; });
           if (!kept) continue;
           Value* into = sliced ? scratch[static_cast<std::size_t>(slot)].data() : t.cells[s].data() + first;
-          if (!decoder || at < indexEnd || stop < at || stop > bytes.size() ||
-              ZSTD_decompressDCtx(decoder, into, n, bytes.data() + at, stop - at) != n) {
+          if (!decoder || at < low || stop < at || stop > high ||
+              ZSTD_decompressDCtx(decoder, into, n, body.get() + (at - low), stop - at) != n) {
             std::uint64_t seen = bad.load();
             while (k < seen && !bad.compare_exchange_weak(seen, k)) {
             }
             return;
           }
-          if (!CarriesChecksum(bytes.data() + at, stop - at)) unchecked.store(true, std::memory_order_relaxed);
+          if (!CarriesChecksum(body.get() + (at - low), stop - at)) unchecked.store(true, std::memory_order_relaxed);
           if (sliced)
             forEachKept(first, first + n, [&](std::uint64_t from, std::uint64_t to, std::uint64_t place) {
               std::memcpy(t.cells[s].data() + place, into + (from - first), to - from);

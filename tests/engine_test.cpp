@@ -229,6 +229,7 @@ TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {
       {"short", good.substr(0, 100), "too short"},
       {"no magic", noMagic, "not a Quorvane table"},
       {"a cell changed", changed, "corrupt"},
+      {"cut short in its blocks", good.substr(0, good.size() - 10), "corrupt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
