@@ -30,8 +30,28 @@ constexpr int kCompressionLevel = 5;
 // after another, so it runs on a thread of its own beside the blocks'
 // work.
 constexpr std::uint64_t kFnvStart = 1469598103934665603ull;
+// A zero byte only multiplies: eight of them at once are one
+// multiplication by the prime's eighth power (draws and numbers of no
+// position come in runs). The same sum as byte by byte.
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+constexpr std::uint64_t kFnvPrime8 = [] {
+  std::uint64_t p = 1;
+  for (int i = 0; i < 8; ++i) p *= kFnvPrime;
+  return p;
+}();
 std::uint64_t Fnv(const Cells& cells, std::uint64_t h) {
-  for (Value v : cells) h = (h ^ v) * 1099511628211ull;
+  const Value* at = cells.data();
+  const Value* const end = at + cells.size();
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if (!word) {
+      h *= kFnvPrime8;
+      continue;
+    }
+    for (int i = 0; i < 8; ++i) h = (h ^ at[i]) * kFnvPrime;
+  }
+  for (; at < end; ++at) h = (h ^ *at) * kFnvPrime;
   return h;
 }
 
