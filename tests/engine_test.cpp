@@ -258,11 +258,19 @@ TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {
 // part needs are decoded).
 TEST(EngineFile, PartsReadAreThePartsOfTheWhole) {
   ScratchFolder folder;
-  Builder builder;
   std::string error;
   const Material kqkp = *Material::Parse("KQKP", error);
-  const Table& built = builder.Build(kqkp);
-  WriteTable(built, builder.Reports().back(), "KQKP.qtb");
+  // Cells that differ from their neighbours (a built table is mostly
+  // draws and numbers of no position), so that a stretch out of place
+  // shows.
+  Table made;
+  made.material = kqkp;
+  for (int side = 0; side < 2; ++side) {
+    Cells(Numbering(kqkp).count).swap(made.cells[side]);
+    for (std::uint64_t i = 0; i < made.cells[side].size(); ++i)
+      made.cells[side][i] = static_cast<Value>((i * 2654435761u + static_cast<std::uint64_t>(side)) >> 11);
+  }
+  WriteTable(made, BuildReport{}, "KQKP.qtb", 2);
   const auto whole = ReadTable("KQKP.qtb", kqkp, error);
   ASSERT_TRUE(whole) << error;
   for (const bool white : {true, false})
@@ -280,6 +288,17 @@ TEST(EngineFile, PartsReadAreThePartsOfTheWhole) {
         ASSERT_TRUE(read) << error;
         EXPECT_EQ(read->sliceMan, man);
         EXPECT_TRUE(read->cells[0] == expected.cells[0] && read->cells[1] == expected.cells[1]);
+        if (man >= 0) {
+          // Spot checks against the numbering: the slice's cell q is the
+          // whole table's cell of the same placement.
+          const Numbering all(kqkp), slice(4, all.like, all.pawns, man, rank);
+          const Cells& kept = read->cells[white ? 0 : 1];
+          for (std::uint64_t q = 0; q < slice.count; q += 997) {
+            int sq[kMaxMen];
+            slice.Squares(q, sq);
+            ASSERT_EQ(kept[q], made.cells[white ? 0 : 1][all.Index(sq)]) << q;
+          }
+        }
         if (man >= 0) {
           EXPECT_EQ(read->cells[white ? 0 : 1].size(), whole->cells[0].size() / 8);
         }
