@@ -101,6 +101,11 @@ struct Lines {
 };
 const Lines kLines;
 
+// Whether a man of that kind moves along a line of that kind (Lines::kind).
+inline bool Slides(Kind kind, int line) {
+  return line && (kind == Kind::Queen || (kind == Kind::Rook && line == 1) || (kind == Kind::Bishop && line == 2));
+}
+
 bool Placement::InCheck(bool white) const {
   const int k = sq[white ? 0 : 1];
   const Bitboard king = Bit(k);
@@ -118,14 +123,8 @@ bool Placement::InCheck(bool white) const {
       case Kind::Pawn:
         if ((white ? fast::BlackPawnHits[s] : fast::WhitePawnHits[s]) & king) return true;
         break;
-      case Kind::Queen:
-        if (kLines.kind[s][k] && !(kLines.between[s][k] & occupied)) return true;
-        break;
-      case Kind::Rook:
-        if (kLines.kind[s][k] == 1 && !(kLines.between[s][k] & occupied)) return true;
-        break;
-      case Kind::Bishop:
-        if (kLines.kind[s][k] == 2 && !(kLines.between[s][k] & occupied)) return true;
+      default:  // a slider
+        if (Slides(material->kinds[i], kLines.kind[s][k]) && !(kLines.between[s][k] & occupied)) return true;
         break;
     }
   }
@@ -211,11 +210,8 @@ inline Bitboard PinRay(const Placement& p, bool white, int from, Bitboard occupi
   for (int j = 2; j < p.men; ++j) {
     const int s = p.sq[j];
     if (s < 0 || p.material->white[j] == white) continue;
-    const Kind kind = p.material->kinds[j];
-    const int line = kLines.kind[s][k];
-    if (!line || (kind != Kind::Queen && !(kind == Kind::Rook && line == 1) && !(kind == Kind::Bishop && line == 2)))
-      continue;
-    if ((kLines.between[s][k] & occupied) == Bit(from)) return kLines.between[s][k] | Bit(s);
+    if (Slides(p.material->kinds[j], kLines.kind[s][k]) && (kLines.between[s][k] & occupied) == Bit(from))
+      return kLines.between[s][k] | Bit(s);
   }
   return ~Bitboard{0};
 }
@@ -609,11 +605,10 @@ const Table& Builder::Build(const Material& asked, const TablePart& part) {
         if (!needs(stored, side)) Cells().swap(at->second->cells[side]);
     };
     // Of a five-men table with pawns that a promotion leads to, only the
-    // positions just after it are read: the piece promoted to on the last
+    // positions just after it are needed: the piece promoted to on the last
     // rank, an eighth of the table (not when the side has another piece of
-    // that kind: men alike are numbered together).
-    // The slice (man, rank) of the stored table `to` that a promotion to
-    // `kind` by the side reaches; man -1 for the whole table.
+    // that kind: men alike are numbered together). sliceOf gives that slice
+    // (man, rank) of the stored table, man -1 for the whole table.
     auto sliceOf = [&](const Material& to, bool white, Kind kind) {
       std::pair<int, int> none{-1, 0};
       if (!releaseLarge || to.Men() != sliceMen || !to.HasPawns()) return none;

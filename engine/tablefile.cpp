@@ -182,6 +182,17 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     error = "\"" + path + "\" is too short for its block index";
     return std::nullopt;
   }
+  // The whole table's checksum needs every cell: the table read whole,
+  // then cut to the part.
+  auto partOfWhole = [&]() -> std::optional<Table> {
+    auto full = ReadTable(path, expected, error, threads, WholeChecksum::Always);
+    if (!full) return std::nullopt;
+    for (int s = 0; s < 2; ++s)
+      if (!part->side[s]) Cells().swap(full->cells[s]);
+    if (part->sliceMan >= 0) CutToSlice(*full, part->sliceMan, part->sliceRank, threads);
+    return full;
+  };
+  if (part && whole == WholeChecksum::Always) return partOfWhole();
   // The bytes of the blocks of the sides wanted, [low, high) of the file,
   // read in stretches on the threads.
   const bool both = !part || (part->side[0] && part->side[1]);
@@ -207,17 +218,6 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     error = "cannot read \"" + path + "\"";
     return std::nullopt;
   }
-  // The whole table's checksum needs every cell: the table read whole,
-  // then cut to the part.
-  auto partOfWhole = [&]() -> std::optional<Table> {
-    auto full = ReadTable(path, expected, error, threads, WholeChecksum::Always);
-    if (!full) return std::nullopt;
-    for (int s = 0; s < 2; ++s)
-      if (!part->side[s]) Cells().swap(full->cells[s]);
-    if (part->sliceMan >= 0) CutToSlice(*full, part->sliceMan, part->sliceRank, threads);
-    return full;
-  };
-  if (part && whole == WholeChecksum::Always) return partOfWhole();
   Table t;
   t.material = expected;
   // A slice keeps each run of `run` cells whose rank digit is the slice's.
