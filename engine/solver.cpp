@@ -1,6 +1,7 @@
 #include "engine/solver.h"
 
 #include "engine/parallel.h"
+#include "engine/sliders.h"
 
 #include <algorithm>
 #include <array>
@@ -34,9 +35,9 @@ inline Bitboard Bit(int sq) { return Bitboard{1} << sq; }
   switch (kind) {
     case Kind::Pawn: return white ? fast::WhitePawnHits[sq] : fast::BlackPawnHits[sq];
     case Kind::King: return fast::King[sq];
-    case Kind::Queen: return fast::Attacks<PieceKind::Queen>(sq, occupied);
-    case Kind::Rook: return fast::Attacks<PieceKind::Rook>(sq, occupied);
-    case Kind::Bishop: return fast::Attacks<PieceKind::Bishop>(sq, occupied);
+    case Kind::Queen: return QueenReach(sq, occupied);
+    case Kind::Rook: return RookReach(sq, occupied);
+    case Kind::Bishop: return BishopReach(sq, occupied);
     case Kind::Knight: return fast::Knight[sq];
   }
   return 0;
@@ -250,7 +251,7 @@ int CountMoves(Placement& p, const Strikes& s, bool white, Capture&& capture, Pr
     }
   }
   // Only a man the king's lines reach first can shield it.
-  const Bitboard kingLines = fast::Attacks<PieceKind::Queen>(k, occupied);
+  const Bitboard kingLines = QueenReach(k, occupied);
   int quiet = 0;
   auto take = [&](int i, int from, int to) {
     const int taken = p.ManOn(to);

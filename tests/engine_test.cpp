@@ -10,11 +10,14 @@
 #include <random>
 
 #include "engine/run.h"
+#include "engine/sliders.h"
 #include "engine/solver.h"
 #include "engine/tablefile.h"
 #include "tools/tb/modelcheck.h"
 #include "tools/tb/stats.h"
 #include "tests/files.h"
+#include "movegen/fastsets.h"
+#include "prepares/attacks.h"
 #include "prepares/numbering.h"
 #include "tests/support.h"
 
@@ -173,6 +176,34 @@ TEST(EngineNumbering, ASliceHoldsOnePieceOnOneRank) {
 
 // Small builds against the published figures: the longest mates of KQK and
 // KRK, both sides in one table, and the file read back.
+// The sliders' reach by table against the ray walks, for every square and
+// every placement of men on its rook's, and its bishop's, lines.
+TEST(EngineSliders, ReachIsTheRaysForEveryPlacementOnTheLines) {
+  PrepareTables();
+  for (int sq = 0; sq < 64; ++sq) {
+    SCOPED_TRACE(sq);
+    const Bitboard lines[2] = {fast::Attacks<PieceKind::Rook>(sq, 0), fast::Attacks<PieceKind::Bishop>(sq, 0)};
+    for (int kind = 0; kind < 2; ++kind) {
+      // Every subset of the lines' squares, with the slider's own square
+      // and some squares off its lines occupied or not.
+      const Bitboard mask = lines[kind];
+      Bitboard men = 0;
+      do {
+        for (const Bitboard elsewhere : {Bitboard{0}, Bitboard{1} << sq, ~mask}) {
+          const Bitboard occupied = men | elsewhere;
+          if (kind == 0) {
+            ASSERT_EQ(RookReach(sq, occupied), fast::Attacks<PieceKind::Rook>(sq, occupied)) << std::hex << occupied;
+          } else {
+            ASSERT_EQ(BishopReach(sq, occupied), fast::Attacks<PieceKind::Bishop>(sq, occupied)) << std::hex << occupied;
+          }
+          ASSERT_EQ(QueenReach(sq, occupied), fast::Attacks<PieceKind::Queen>(sq, occupied)) << std::hex << occupied;
+        }
+        men = (men - mask) & mask;  // the next subset
+      } while (men);
+    }
+  }
+}
+
 TEST(EngineBuild, KnownLongestMatesAndTheFileReadBack) {
   ScratchFolder folder;
   Builder builder;
