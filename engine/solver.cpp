@@ -452,6 +452,9 @@ inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i,
 // position's are being prefetched.
 class Pipeline {
  public:
+  Pipeline() = default;
+  Pipeline(const Pipeline&) = delete;  // holds pointers into itself
+  Pipeline& operator=(const Pipeline&) = delete;
   // Adds a number and prefetches the places given (its cells).
   template <class... Places>
   void Add(std::uint64_t q, const Places*... places) {
@@ -464,7 +467,7 @@ class Pipeline {
   template <class Work>
   void Next(Work&& work) {
     for (int j = 0; j < count_; ++j) work(now_[j]);
-    std::copy(next_, next_ + nextCount_, now_);
+    std::swap(now_, next_);
     count_ = nextCount_;
     nextCount_ = 0;
   }
@@ -476,7 +479,9 @@ class Pipeline {
   }
 
  private:
-  std::uint64_t now_[kMaxMoves], next_[kMaxMoves];
+  std::uint64_t first_[kMaxMoves], second_[kMaxMoves];
+  std::uint64_t* now_ = first_;
+  std::uint64_t* next_ = second_;
   int count_ = 0, nextCount_ = 0;
 };
 
@@ -1164,10 +1169,17 @@ void Builder::Solve(Table& table) {
         Pipeline pipeline;
         auto take = [&](std::uint64_t q) {
           if (isSettled(moverSide, q)) return;
-          if (Shared(candidates[q]).load(std::memory_order_relaxed) != kDraw) return;
-          const std::uint8_t wereOpen =
-              alone ? open[moverSide][q]-- : Shared(open[moverSide][q]).fetch_sub(1, std::memory_order_relaxed);
-          if (wereOpen != 1) return;  // moves are left that do not lose yet
+          // Of the positions not settled, only the wins by a capture of the
+          // setup have no open moves (their cells are not read here: one
+          // line less from memory for each un-move).
+          std::uint8_t& moves = open[moverSide][q];
+          if (alone) {
+            if (moves == 0 || moves-- != 1) return;
+          } else {
+            auto shared = Shared(moves);
+            if (shared.load(std::memory_order_relaxed) == 0) return;
+            if (shared.fetch_sub(1, std::memory_order_relaxed) != 1) return;  // moves are left that do not lose yet
+          }
           settle(moverSide, q);
           // The last move that did not lose: lost in k, or in the longest
           // capture into a win if that is longer.
@@ -1193,7 +1205,7 @@ void Builder::Solve(Table& table) {
             if (Value best; pawns && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best) &&
                             IsWin(best) && best <= k)
               return;
-            if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &settled[moverSide][q >> 6], &candidates[q], &open[moverSide][q]);
+            if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &settled[moverSide][q >> 6], &open[moverSide][q]);
           });
           pipeline.Next(take);
         });
