@@ -975,9 +975,7 @@ void Builder::Solve(Table& table) {
       numbering.Squares(index, p.sq);
       // Numbers that stand for no position of their own (a diagonal mirror)
       // stay illegal, as do men on one square and kings side by side.
-      bool distinct = fast::Apart(p.sq[0], p.sq[1]);
-      for (int i = 0; i < men && distinct; ++i)
-        for (int j = i + 1; j < men; ++j) distinct = distinct && p.sq[i] != p.sq[j];
+      bool distinct = fast::Apart(p.sq[0], p.sq[1]) && __builtin_popcountll(p.Occupied()) == men;
       // Off the diagonal the triangle's king has one image: every number
       // there is a position's own.
       // On it, with no men alike, the first man off the diagonal must stand
@@ -1250,21 +1248,35 @@ void Builder::Solve(Table& table) {
   std::mutex reportLock;
   for (int side = 0; side < 2; ++side)
     ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
-      std::uint64_t positions = 0, wins = 0, losses = 0, draws = 0, longestAt = 0;
-      int longest = 0;
-      for (std::uint64_t index = begin; index < end; ++index) {
-        if ((none[side][index >> 6] >> (index & 63)) & 1) continue;
-        const Value v = table.cells[side][index];
-        ++positions;
-        if (IsWin(v)) {
-          ++wins;
-          if (v > longest) longest = v, longestAt = index;
-        } else if (IsLoss(v)) {
-          ++losses;
-        } else {
-          ++draws;
-        }
+      // Every cell's value counted (a number of no position holds 0, and
+      // is taken off the draws), then the first cell of the longest win.
+      std::uint64_t counts[4][256] = {};  // four tables: no stall on one counter
+      const Value* cells = table.cells[side].data();
+      std::uint64_t index = begin;
+      for (; index + 4 <= end; index += 4)
+        for (int j = 0; j < 4; ++j) ++counts[j][cells[index + static_cast<std::uint64_t>(j)]];
+      for (; index < end; ++index) ++counts[0][cells[index]];
+      std::uint64_t noPosition = 0;
+      for (std::uint64_t at = begin; at < end;) {
+        const std::uint64_t word = none[side][at >> 6] >> (at & 63);
+        const std::uint64_t bits = std::min<std::uint64_t>(64 - (at & 63), end - at);
+        noPosition += static_cast<std::uint64_t>(__builtin_popcountll(bits == 64 ? word : word & ((std::uint64_t{1} << bits) - 1)));
+        at += bits;
       }
+      std::uint64_t byValue[256];
+      for (int v = 0; v < 256; ++v) byValue[v] = counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
+      const std::uint64_t positions = end - begin - noPosition;
+      const std::uint64_t draws = byValue[kDraw] - noPosition;
+      std::uint64_t wins = 0, losses = 0, longestAt = 0;
+      int longest = 0;
+      for (int v = 1; v < 256; ++v) {
+        if (IsWin(static_cast<Value>(v))) wins += byValue[v];
+        else losses += byValue[v];
+        if (IsWin(static_cast<Value>(v)) && byValue[v]) longest = v;
+      }
+      if (longest)
+        longestAt = static_cast<std::uint64_t>(
+            static_cast<const Value*>(std::memchr(cells + begin, longest, static_cast<std::size_t>(end - begin))) - cells);
       std::lock_guard lock(reportLock);
       r.positions += positions;
       r.wins[side] += wins;
