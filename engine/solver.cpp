@@ -405,6 +405,26 @@ bool MayRepeatNumbersAlike(const Placement& p) {
   return false;
 }
 
+// A number of unlike men with the White king on the long diagonal, made
+// the position's own: when the first man off the diagonal stands above it,
+// the number of the placement's mirror in the diagonal (which leaves the
+// king where it is).
+inline std::uint64_t BelowTheDiagonal(std::uint64_t number, int men) {
+  for (int i = 1; i < men; ++i) {
+    const int shift = 6 * (men - 1 - i);
+    const int sq = static_cast<int>((number >> shift) & 63), file = sq & 7, rank = sq >> 3;
+    if (file == rank) continue;
+    if (file > rank) return number;
+    std::uint64_t mirrored = number >> (6 * (men - 1)) << (6 * (men - 1));
+    for (int j = 1; j < men; ++j) {
+      const int at = 6 * (men - 1 - j);
+      mirrored |= static_cast<std::uint64_t>(SquareImage[1][(number >> at) & 63]) << at;
+    }
+    return mirrored;
+  }
+  return number;
+}
+
 // The number of the placement `p` (numbered `index`) after man i goes to
 // `to`. Moving a man other than the White king keeps the White king in its
 // triangle, so only that man's six bits change, unless the king stands on
@@ -430,14 +450,26 @@ inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i,
   }
   const std::uint64_t moved = index ^ (static_cast<std::uint64_t>(p.sq[i] ^ to) << (6 * (p.men - 1 - i)));
   if (i != 0 && !OnLongDiagonal(p.sq[0]) && !((p.like >> i | p.like >> (i - 1)) & 1)) return moved;
-  // With the king on the diagonal and no men alike, the first man off the
-  // diagonal stands below it in the number; a later man's move keeps it so.
-  if (i > 1 && !p.like)
-    for (int j = 1; j < i; ++j)
-      if (!OnLongDiagonal(p.sq[j])) return moved;
-  // The White king stepping to a square of the triangle off the diagonal:
-  // the other men stay as they are numbered, only the leading digit changes.
-  if (i == 0 && TriangleSlot(to) >= 0 && !OnLongDiagonal(to)) {
+  if (!p.like) {
+    // With the king on the diagonal and no men alike, the first man off
+    // the diagonal stands below it in the number; a later man's move keeps
+    // it so, an earlier one's may call for the mirror.
+    if (i > 0) {
+      for (int j = 1; j < i; ++j)
+        if (!OnLongDiagonal(p.sq[j])) return moved;
+      return BelowTheDiagonal(moved, p.men);
+    }
+    // The White king stepping to a square of the triangle: the other men
+    // stay as they are numbered, the leading digit changes (and onto the
+    // diagonal the mirror rule applies).
+    if (TriangleSlot(to) >= 0) {
+      const int shift = 6 * (p.men - 1);
+      const std::uint64_t stepped =
+          static_cast<std::uint64_t>(TriangleSlot(to)) << shift | (index & ((std::uint64_t{1} << shift) - 1));
+      return OnLongDiagonal(to) ? BelowTheDiagonal(stepped, p.men) : stepped;
+    }
+  } else if (i == 0 && TriangleSlot(to) >= 0 && !OnLongDiagonal(to)) {
+    // As above, off the diagonal: the men alike keep their order.
     const int shift = 6 * (p.men - 1);
     return static_cast<std::uint64_t>(TriangleSlot(to)) << shift | (index & ((std::uint64_t{1} << shift) - 1));
   }
