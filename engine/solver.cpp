@@ -1137,6 +1137,7 @@ void Builder::Solve(Table& table) {
             if (now == kDraw || (IsWin(now) && now > k)) {
               won[q] = static_cast<Value>(k);
               settle(wonSide, q);
+              open[wonSide][q] = 0;
               note(wonSide, q, static_cast<Value>(k));
               any = true;
             }
@@ -1145,6 +1146,7 @@ void Builder::Solve(Table& table) {
           while (now == kDraw || (IsWin(now) && now > k))
             if (c.compare_exchange_weak(now, static_cast<Value>(k), std::memory_order_relaxed)) {
               settle(wonSide, q);
+              Shared(open[wonSide][q]).store(0, std::memory_order_relaxed);
               note(wonSide, q, static_cast<Value>(k));
               any = true;
               break;
@@ -1184,6 +1186,7 @@ void Builder::Solve(Table& table) {
         } else if (now == kDraw || (IsWin(now) && now > k)) {
           won[q] = static_cast<Value>(k);
           settle(wonSide, q);
+          open[wonSide][q] = 0;
           note(wonSide, q, static_cast<Value>(k));
           changed = true;
         }
@@ -1198,10 +1201,9 @@ void Builder::Solve(Table& table) {
         int deepest = 0;
         Pipeline pipeline;
         auto take = [&](std::uint64_t q) {
-          if (isSettled(moverSide, q)) return;
-          // Of the positions not settled, only the wins by a capture of the
-          // setup have no open moves (their cells are not read here: one
-          // line less from memory for each un-move).
+          // A position settled, or won by a capture in the setup, has no
+          // open moves (a win found by a pass zeroes them): the counter
+          // alone tells, one line from memory for each un-move.
           std::uint8_t& moves = open[moverSide][q];
           if (alone) {
             if (moves == 0 || moves-- != 1) return;
@@ -1235,7 +1237,7 @@ void Builder::Solve(Table& table) {
             if (Value best; pawns && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best) &&
                             IsWin(best) && best <= k)
               return;
-            if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &settled[moverSide][q >> 6], &open[moverSide][q]);
+            if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &open[moverSide][q]);
           });
           pipeline.Next(take);
         });
