@@ -762,6 +762,11 @@ void Builder::Solve(Table& table) {
   const Numbering numbering(m);
   const Men menOf(m);
   const bool pawns = numbering.pawns != 0;
+  // En passant needs a pawn of each side.
+  bool pawnsOf[2] = {};
+  for (int i = 2; i < men; ++i)
+    if (m.kinds[i] == Kind::Pawn) pawnsOf[m.white[i] ? 0 : 1] = true;
+  const bool pawnsFaceToFace = pawnsOf[0] && pawnsOf[1];
   const std::uint64_t count = numbering.count;
   // Every cell of both arrays is written by the setup, on its threads.
   for (auto& side : table.cells) Cells(count).swap(side);
@@ -1087,7 +1092,7 @@ void Builder::Solve(Table& table) {
         } else {
           open[side][index] = static_cast<std::uint8_t>(moves);
         }
-        if (pawns)
+        if (pawnsFaceToFace)
           forEachEpChance(p, white, [&](int square, Value best) {
             found[static_cast<std::size_t>(slot)].push_back({epKey(index, side, square), best});
           });
@@ -1157,7 +1162,7 @@ void Builder::Solve(Table& table) {
           numbering.Squares(index, p.sq);
           ForEachUnmove(p, mover, [&](int i, int from) {
             const std::uint64_t q = NumberAfter(p, index, i, from);
-            if (Value best; pawns && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best)) {
+            if (Value best; pawnsFaceToFace && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best)) {
               // The double step lets the capture in: a win only if the
               // capture loses too, and in the longer of the two.
               if (!IsLoss(best)) return;
@@ -1234,7 +1239,7 @@ void Builder::Solve(Table& table) {
             const std::uint64_t q = NumberAfter(p, index, i, from);
             // A double step whose capture en passant wins as quickly is
             // counted at the capture's pass.
-            if (Value best; pawns && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best) &&
+            if (Value best; pawnsFaceToFace && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best) &&
                             IsWin(best) && best <= k)
               return;
             if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &open[moverSide][q]);
