@@ -190,13 +190,16 @@ struct Strikes {
   Bitboard occupied = 0;
   Bitboard man[kMaxMen] = {};
   Bitboard side[2] = {};  // [0] White's men, [1] Black's
+  Bitboard own[2] = {};   // the squares of White's men, of Black's
   bool inCheck[2] = {};
   Strikes() = default;
-  explicit Strikes(const Placement& p) {
-    occupied = p.Occupied();
+  // `occupiedSquares`: the placement's squares.
+  Strikes(const Placement& p, Bitboard occupiedSquares) : occupied(occupiedSquares) {
     for (int i = 0; i < p.men; ++i) {
+      const int colour = p.material->white[i] ? 0 : 1;
       man[i] = AttacksOf(p.material->kinds[i], p.sq[i], occupied, p.material->white[i]);
-      side[p.material->white[i] ? 0 : 1] |= man[i];
+      side[colour] |= man[i];
+      own[colour] |= Bit(p.sq[i]);
     }
     inCheck[0] = (side[1] >> p.sq[0]) & 1;
     inCheck[1] = (side[0] >> p.sq[1]) & 1;
@@ -227,7 +230,7 @@ inline Bitboard PinRay(const Placement& p, bool white, int from, Bitboard occupi
 // lines reach first with an enemy slider behind it stays on that line.
 template <class Capture, class Promote>
 int CountMoves(Placement& p, const Strikes& s, bool white, Capture&& capture, Promote&& promote) {
-  const Bitboard occupied = s.occupied, own = p.Side(white), enemy = occupied & ~own;
+  const Bitboard occupied = s.occupied, own = s.own[white ? 0 : 1], enemy = occupied & ~own;
   const int king = white ? 0 : 1, enemyKing = white ? 1 : 0;
   const int k = p.sq[king];
   const Bitboard enemyKingBit = Bit(p.sq[enemyKing]);
@@ -250,8 +253,7 @@ int CountMoves(Placement& p, const Strikes& s, bool white, Capture&& capture, Pr
       }
     }
   }
-  // Only a man the king's lines reach first can shield it.
-  const Bitboard kingLines = QueenReach(k, occupied);
+
   int quiet = 0;
   auto take = [&](int i, int from, int to) {
     const int taken = p.ManOn(to);
@@ -270,7 +272,9 @@ int CountMoves(Placement& p, const Strikes& s, bool white, Capture&& capture, Pr
   for (int i = 2; i < p.men; ++i) {
     if (p.material->white[i] != white) continue;
     const int from = p.sq[i];
-    const Bitboard may = (kingLines & Bit(from)) ? allowed & PinRay(p, white, from, occupied) : allowed;
+    // Only a man the king's lines reach first can shield it.
+    const bool shields = kLines.kind[k][from] && !(kLines.between[k][from] & occupied);
+    const Bitboard may = shields ? allowed & PinRay(p, white, from, occupied) : allowed;
     if (p.material->kinds[i] == Kind::Pawn) {
       // Its strikes are its captures; it pushes straight on.
       auto play = [&](int to) {
@@ -1005,14 +1009,19 @@ void Builder::Solve(Table& table) {
   // the moves of each position.
   ParallelFor(count, threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
     int deepest = 0;
+    // The placement is left as it was found after each position's moves:
+    // without pawns, the next number only moves the last man (its digit is
+    // its square), until the digit wraps.
+    Placement p{&menOf, {}, men, like, &numbering};
     for (std::uint64_t index = begin; index < end; ++index) {
       if ((index & 63) == 0)
         settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] = 0;
-      Placement p{&menOf, {}, men, like, &numbering};
-      numbering.Squares(index, p.sq);
+      if (pawns || index == begin || (index & 63) == 0) numbering.Squares(index, p.sq);
+      else p.sq[men - 1] = static_cast<int>(index & 63);
       // Numbers that stand for no position of their own (a diagonal mirror)
       // stay illegal, as do men on one square and kings side by side.
-      bool distinct = fast::Apart(p.sq[0], p.sq[1]) && __builtin_popcountll(p.Occupied()) == men;
+      const Bitboard occupied = p.Occupied();
+      bool distinct = fast::Apart(p.sq[0], p.sq[1]) && __builtin_popcountll(occupied) == men;
       // Off the diagonal the triangle's king has one image: every number
       // there is a position's own.
       // On it, with no men alike, the first man off the diagonal must stand
@@ -1026,7 +1035,7 @@ void Builder::Solve(Table& table) {
                               : like ? IndexOf(p.sq, men, like) == index
                                      : !OnLongDiagonal(p.sq[0]) || belowFirst());
       const bool repeats = distinct && MayRepeatNumbers(p);
-      const Strikes strikes = distinct ? Strikes(p) : Strikes{};
+      const Strikes strikes = distinct ? Strikes(p, occupied) : Strikes{};
       for (int side = 0; side < 2; ++side) {
         const bool white = side == 0;
         Value& cell = table.cells[side][index];
