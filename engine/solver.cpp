@@ -381,16 +381,21 @@ inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
 // all of them, count their moves as they come.
 bool MayRepeatNumbersAlike(const Placement& p);
 
-inline bool MayRepeatNumbers(const Placement& p) {
+// `white`: the side whose moves (or un-moves) they are.
+inline bool MayRepeatNumbers(const Placement& p, bool white) {
   // With pawns the one symmetry, the mirror of files, fixes no square, so
   // the king of the side not moving is never its own image.
   if (p.numbering && p.numbering->pawns) return false;
   if (p.like) return MayRepeatNumbersAlike(p);
   // Unlike men each match only themselves, on the axis of a mirror in a
-  // long diagonal (the other symmetries fix no square).
+  // long diagonal (the other symmetries fix no square); the men of the
+  // other side move in neither position, so all of them are on it.
   constexpr Bitboard kMain = 0x8040201008040201ull, kAnti = 0x0102040810204080ull;
-  const Bitboard occupied = p.Occupied();
-  return __builtin_popcountll(occupied & kMain) >= p.men - 2 || __builtin_popcountll(occupied & kAnti) >= p.men - 2;
+  const Bitboard occupied = p.Occupied(), still = p.Side(!white);
+  auto onAxis = [&](Bitboard axis) {
+    return !(still & ~axis) && __builtin_popcountll(occupied & axis) >= p.men - 2;
+  };
+  return onAxis(kMain) || onAxis(kAnti);
 }
 
 bool MayRepeatNumbersAlike(const Placement& p) {
@@ -1034,7 +1039,7 @@ void Builder::Solve(Table& table) {
       distinct = distinct && (pawns  ? !like || numbering.Index(p.sq) == index
                               : like ? IndexOf(p.sq, men, like) == index
                                      : !OnLongDiagonal(p.sq[0]) || belowFirst());
-      const bool repeats = distinct && MayRepeatNumbers(p);
+
       const Strikes strikes = distinct ? Strikes(p, occupied) : Strikes{};
       for (int side = 0; side < 2; ++side) {
         const bool white = side == 0;
@@ -1066,7 +1071,7 @@ void Builder::Solve(Table& table) {
         auto promote = [&](int i, int taken) {
           for (Kind k : kPromotions) exit(afterExit(p, exitOf(taken, i, k), !white));
         };
-        if (!repeats) {
+        if (!MayRepeatNumbers(p, white)) {
           const int quiet = CountMoves(p, strikes, white, capture, promote);
           moves += quiet;
           anyMove = anyMove || quiet > 0;
@@ -1081,7 +1086,7 @@ void Builder::Solve(Table& table) {
             // Moves into one number (p holds the move made) count once, as
             // the un-moves from that number find this position once.
             anyMove = true;
-            if (!repeats || AddOnce(seen, seenCount, IndexOf(p.sq, men, like))) ++moves;
+            if (AddOnce(seen, seenCount, IndexOf(p.sq, men, like))) ++moves;
             return true;
           });
         }
@@ -1243,7 +1248,7 @@ void Builder::Solve(Table& table) {
           if (!isSettled(side, index)) settle(side, index);
           Placement p{&menOf, {}, men, like, &numbering};
           numbering.Squares(index, p.sq);
-          const bool repeats = MayRepeatNumbers(p);
+          const bool repeats = MayRepeatNumbers(p, mover);
           ForEachUnmove(p, mover, [&](int i, int from) {
             const std::uint64_t q = NumberAfter(p, index, i, from);
             // A double step whose capture en passant wins as quickly is
