@@ -381,8 +381,9 @@ inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
 // all of them, count their moves as they come.
 bool MayRepeatNumbersAlike(const Placement& p);
 
-// `white`: the side whose moves (or un-moves) they are.
-inline bool MayRepeatNumbers(const Placement& p, bool white) {
+// `occupied`: the placement's squares; `still`: those of the side whose
+// moves (or un-moves) they are not.
+inline bool MayRepeatNumbers(const Placement& p, Bitboard occupied, Bitboard still) {
   // With pawns the one symmetry, the mirror of files, fixes no square, so
   // the king of the side not moving is never its own image.
   if (p.numbering && p.numbering->pawns) return false;
@@ -391,11 +392,14 @@ inline bool MayRepeatNumbers(const Placement& p, bool white) {
   // long diagonal (the other symmetries fix no square); the men of the
   // other side move in neither position, so all of them are on it.
   constexpr Bitboard kMain = 0x8040201008040201ull, kAnti = 0x0102040810204080ull;
-  const Bitboard occupied = p.Occupied(), still = p.Side(!white);
   auto onAxis = [&](Bitboard axis) {
     return !(still & ~axis) && __builtin_popcountll(occupied & axis) >= p.men - 2;
   };
   return onAxis(kMain) || onAxis(kAnti);
+}
+// `white`: the side whose moves (or un-moves) they are.
+inline bool MayRepeatNumbers(const Placement& p, bool white) {
+  return MayRepeatNumbers(p, p.Occupied(), p.Side(!white));
 }
 
 bool MayRepeatNumbersAlike(const Placement& p) {
@@ -1071,7 +1075,7 @@ void Builder::Solve(Table& table) {
         auto promote = [&](int i, int taken) {
           for (Kind k : kPromotions) exit(afterExit(p, exitOf(taken, i, k), !white));
         };
-        if (!MayRepeatNumbers(p, white)) {
+        if (!MayRepeatNumbers(p, strikes.occupied, strikes.own[white ? 1 : 0])) {
           const int quiet = CountMoves(p, strikes, white, capture, promote);
           moves += quiet;
           anyMove = anyMove || quiet > 0;
