@@ -1013,20 +1013,28 @@ void Builder::Solve(Table& table) {
                                " moves, deeper than a cell holds (" + std::to_string(kMaxLoss) + ")");
   };
 
+  // The last man's digit: 48 squares from a2 for a pawn, else 64.
+  const bool lastIsPawn = numbering.Pawn(men - 1);
+  const int lastRadix = lastIsPawn ? 48 : 64, lastBase = lastIsPawn ? 8 : 0;
   if (onPhase) onPhase("setup");
   // Setup: illegal placements, mates, stalemates, what captures give, and
   // the moves of each position.
   ParallelFor(count, threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
     int deepest = 0;
-    // The placement is left as it was found after each position's moves:
-    // without pawns, the next number only moves the last man (its digit is
-    // its square), until the digit wraps.
+    // The placement is left as it was found after each position's moves,
+    // and the next number only moves the last man (its digit plus 8 is its
+    // square if it is a pawn, its digit if not), until the digit wraps.
     Placement p{&menOf, {}, men, like, &numbering};
+    int digit = -1;  // the last man's
     for (std::uint64_t index = begin; index < end; ++index) {
       if ((index & 63) == 0)
         settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] = 0;
-      if (pawns || index == begin || (index & 63) == 0) numbering.Squares(index, p.sq);
-      else p.sq[men - 1] = static_cast<int>(index & 63);
+      if (digit < 0 || ++digit == lastRadix) {
+        numbering.Squares(index, p.sq);
+        digit = static_cast<int>(index % static_cast<std::uint64_t>(lastRadix));
+      } else {
+        p.sq[men - 1] = digit + lastBase;
+      }
       // Numbers that stand for no position of their own (a diagonal mirror)
       // stay illegal, as do men on one square and kings side by side.
       const Bitboard occupied = p.Occupied();
