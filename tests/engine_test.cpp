@@ -8,7 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/parallel.h"
 #include "engine/run.h"
 #include "engine/sliders.h"
 #include "engine/solver.h"
@@ -176,6 +181,49 @@ TEST(EngineNumbering, ASliceHoldsOnePieceOnOneRank) {
 
 // Small builds against the published figures: the longest mates of KQK and
 // KRK, both sides in one table, and the file read back.
+// The kept workers serve one split of work at a time: splits from two
+// threads at once, a split inside a job and one in a forked child (whose
+// parent's workers do not exist there) each cover their range exactly once.
+TEST(EngineParallel, EverySplitCoversItsRangeOnceWhoeverAsks) {
+  constexpr std::uint64_t kCount = 1 << 20;
+  auto sum = [](int threads) {
+    std::atomic<std::uint64_t> total{0};
+    ParallelFor(
+        kCount, threads,
+        [&](int, std::uint64_t begin, std::uint64_t end) {
+          std::uint64_t s = 0;
+          for (std::uint64_t i = begin; i < end; ++i) s += i;
+          total += s;
+        },
+        1 << 12);
+    return total.load();
+  };
+  const std::uint64_t expected = kCount * (kCount - 1) / 2;
+  ASSERT_EQ(sum(4), expected);
+  std::uint64_t fromOther[50] = {}, fromHere[50] = {};
+  std::thread other([&] {
+    for (auto& s : fromOther) s = sum(3);
+  });
+  for (auto& s : fromHere) s = sum(4);
+  other.join();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(fromOther[i], expected);
+    EXPECT_EQ(fromHere[i], expected);
+  }
+  std::atomic<std::uint64_t> nested{0};
+  ParallelFor(
+      4, 4, [&](int, std::uint64_t begin, std::uint64_t end) { nested += (end - begin) * sum(2); }, 1);
+  EXPECT_EQ(nested.load(), 4 * expected);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(20);  // a split waiting for the parent's workers would hang here
+    ::_exit(sum(4) == expected ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 // The sliders' reach by table against the ray walks, for every square and
 // every placement of men on its rook's, and its bishop's, lines.
 TEST(EngineSliders, ReachIsTheRaysForEveryPlacementOnTheLines) {
