@@ -253,7 +253,6 @@ int CountMoves(Placement& p, const Strikes& s, bool white, Capture&& capture, Pr
       }
     }
   }
-
   int quiet = 0;
   auto take = [&](int i, int from, int to) {
     const int taken = p.ManOn(to);
@@ -1051,7 +1050,6 @@ void Builder::Solve(Table& table) {
       distinct = distinct && (pawns  ? !like || numbering.Index(p.sq) == index
                               : like ? IndexOf(p.sq, men, like) == index
                                      : !OnLongDiagonal(p.sq[0]) || belowFirst());
-
       const Strikes strikes = distinct ? Strikes(p, occupied) : Strikes{};
       for (int side = 0; side < 2; ++side) {
         const bool white = side == 0;
