@@ -1,19 +1,21 @@
 #include "engine/tablefile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zstd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <thread>
 #include <vector>
 
+#include "engine/cellorder.h"
 #include "engine/parallel.h"
 #include "prepares/files.h"
 
@@ -25,6 +27,10 @@ namespace {
 // about half its speed (still a small part of a build); the blocks decode
 // as fast. Levels 7 and 9 save 1-3% more at a third and a sixth.
 constexpr int kCompressionLevel = 5;
+
+// The blocks, spread over the table, on which the writer tries each order
+// of a side's cells.
+constexpr std::uint64_t kSampleBlocks = 64;
 
 // FNV-1a (64-bit) of the cells, White to move's then Black's: one byte
 // after another, so it runs on a thread of its own beside the blocks'
@@ -67,7 +73,8 @@ bool CarriesChecksum(const std::uint8_t* frame, std::size_t size) {
 
 std::string FileName(const Material& material) { return material.Name() + ".qtb"; }
 
-void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads) {
+void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads,
+                const std::uint8_t (*given)[kMaxNumberedMen]) {
   FileHeader h{};
   std::memcpy(h.magic, kFileMagic, sizeof h.magic);
   h.version = kFormatVersion;
@@ -83,43 +90,106 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     h.losses[s] = report.losses[s];
     h.draws[s] = report.draws[s];
   }
-  // The 2 x blocks compressed blocks, White's then Black's, each on its
-  // own (on the threads given), then their offsets and their end.
-  const std::uint64_t total = 2 * h.blocks;
-  std::vector<std::vector<std::uint8_t>> packed(total);
-  std::atomic<std::size_t> failed{0};
+  const Numbering numbering(table.material);
   // Each block's frame carries zstd's checksum of its cells, so that a
   // reader of one block can tell it intact.
   std::vector<ZSTD_CCtx*> contexts(static_cast<std::size_t>(std::max(threads, 1)));
-  // Each worker compresses into room of its own; a block keeps its size.
-  std::vector<std::vector<std::uint8_t>> scratch(contexts.size(),
-                                                 std::vector<std::uint8_t>(ZSTD_compressBound(kBlockCells)));
+  // Each worker gathers a block's cells and compresses them into room of
+  // its own.
+  struct Room {
+    std::vector<Value> cells = std::vector<Value>(kBlockCells);
+    std::vector<std::uint8_t> packed = std::vector<std::uint8_t>(ZSTD_compressBound(kBlockCells));
+  };
+  std::vector<Room> rooms(contexts.size());
   for (auto& c : contexts) {
     c = ZSTD_createCCtx();
     if (!c) throw TableFileError("Error: cannot compress \"" + path + "\": out of memory");
     ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, kCompressionLevel);
     ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
   }
+  std::atomic<std::size_t> failed{0};
+  // Compresses the file's cells [first, first + n) of a side in `order`
+  // with worker `slot`'s context; the size, 0 when zstd failed.
+  auto pack = [&](int slot, const Cells& side, const CellOrder& order, std::uint64_t first, std::size_t n) {
+    Room& room = rooms[static_cast<std::size_t>(slot)];
+    const Value* from = side.data() + first;
+    if (!order.Identity()) {
+      Value* into = room.cells.data();
+      order.ForEachRun(first, n,
+                       [&](std::uint64_t at, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {
+                         for (std::uint64_t k = 0; k < count; ++k) into[at + k] = side[number + k * stride];
+                       });
+      from = into;
+    }
+    const std::size_t size =
+        ZSTD_compress2(contexts[static_cast<std::size_t>(slot)], room.packed.data(), room.packed.size(), from, n);
+    if (ZSTD_isError(size)) {
+      failed = size;
+      return std::size_t{0};
+    }
+    return size;
+  };
+  // Each side's order: of those with the White king's digit first, the one
+  // whose sample of blocks compresses smallest (the first on a tie), so the
+  // same for any number of threads.
+  CellOrder orders[2];
+  if (given) {
+    for (int s = 0; s < 2; ++s) {
+      if (!CellOrder::Valid(given[s], numbering.men))
+        throw TableFileError("Error: cannot write \"" + path + "\": no order of the digits");
+      orders[s] = CellOrder(numbering, given[s]);
+      for (int j = 0; j < numbering.men; ++j) h.order[s][j] = given[s][j];
+    }
+  } else {
+    std::vector<std::array<std::uint8_t, kMaxNumberedMen>> candidates;
+    std::array<std::uint8_t, kMaxNumberedMen> places{};
+    for (int j = 0; j < numbering.men; ++j) places[j] = static_cast<std::uint8_t>(j);
+    do candidates.push_back(places);
+    while (std::next_permutation(places.begin() + 1, places.begin() + numbering.men));
+    const std::uint64_t sample = std::min<std::uint64_t>(kSampleBlocks, h.blocks);
+    std::vector<std::uint64_t> bytes(2 * candidates.size());
+    ParallelFor(
+        bytes.size(), threads,
+        [&](int slot, std::uint64_t begin, std::uint64_t end) {
+          for (std::uint64_t c = begin; c < end; ++c) {
+            const int s = static_cast<int>(c / candidates.size());
+            const CellOrder order(numbering, candidates[c % candidates.size()].data());
+            for (std::uint64_t i = 0; i < sample; ++i) {
+              const std::uint64_t first = (2 * i + 1) * h.blocks / (2 * sample) * kBlockCells;
+              bytes[c] +=
+                  pack(slot, table.cells[s], order, first, std::min<std::size_t>(kBlockCells, h.positions - first));
+            }
+          }
+        },
+        1);
+    for (int s = 0; s < 2; ++s) {
+      std::size_t best = 0;
+      for (std::size_t c = 1; c < candidates.size(); ++c)
+        if (bytes[s * candidates.size() + c] < bytes[s * candidates.size() + best]) best = c;
+      orders[s] = CellOrder(numbering, candidates[best].data());
+      for (int j = 0; j < numbering.men; ++j) h.order[s][j] = candidates[best][j];
+    }
+  }
+  // The 2 x blocks compressed blocks, White's then Black's, each on its
+  // own (on the threads given), then their offsets and their end.
+  const std::uint64_t total = 2 * h.blocks;
+  std::vector<std::vector<std::uint8_t>> packed(total);
   std::uint64_t checksum = 0;
   std::thread sum([&] { checksum = Fnv(table.cells[1], Fnv(table.cells[0], kFnvStart)); });
   ParallelFor(
       total, threads,
       [&](int slot, std::uint64_t begin, std::uint64_t end) {
         for (std::uint64_t k = begin; k < end; ++k) {
-          const auto& side = table.cells[k / h.blocks];
+          const int s = static_cast<int>(k / h.blocks);
           const std::size_t first = (k % h.blocks) * kBlockCells;
-          const std::size_t n = std::min<std::size_t>(kBlockCells, side.size() - first);
-          std::vector<std::uint8_t>& room = scratch[static_cast<std::size_t>(slot)];
-          const std::size_t size = ZSTD_compress2(contexts[static_cast<std::size_t>(slot)], room.data(), room.size(),
-                                                  side.data() + first, n);
-          if (ZSTD_isError(size)) {
-            failed = size;
-            return;
-          }
+          const std::size_t n = std::min<std::size_t>(kBlockCells, h.positions - first);
+          const std::size_t size = pack(slot, table.cells[s], orders[s], first, n);
+          if (!size) return;
+          const auto& room = rooms[static_cast<std::size_t>(slot)].packed;
           packed[k].assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(size));
         }
       },
-      1);
+      16);
   sum.join();
   h.checksum = checksum;
   for (auto c : contexts) ZSTD_freeCCtx(c);
@@ -220,28 +290,22 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
   }
   Table t;
   t.material = expected;
-  // A slice keeps each run of `run` cells whose rank digit is the slice's.
+  const Numbering numbering(expected);
+  CellOrder orders[2];
+  for (int s = 0; s < 2; ++s)
+    if (!FileOrder(h, numbering, s, orders[s])) {
+      error = "\"" + path + "\" is corrupt: its order of cells is none";
+      return std::nullopt;
+    }
+  // A slice keeps the cells whose slice man stands on the slice's rank: of
+  // the whole numbering's runs of `run` cells (the man's rank digit
+  // constant), those whose rank digit is the slice's.
   const bool sliced = part && part->sliceMan >= 0;
-  const std::uint64_t run = sliced ? 8 * Numbering(expected).weight[part->sliceMan] : 0;
+  const std::uint64_t run = sliced ? 8 * numbering.weight[part->sliceMan] : 0;
   const std::uint64_t rank = sliced ? static_cast<std::uint64_t>(part->sliceRank) : 0;
   for (int s = 0; s < 2; ++s)
     if (!part || part->side[s]) Cells(sliced ? h.positions / 8 : h.positions).swap(t.cells[s]);
-  // Calls copy(first, end, into) for each stretch [first, end) of the
-  // whole numbering's [begin, end) that the slice keeps, `into` its place
-  // in the slice.
-  auto forEachKept = [&](std::uint64_t begin, std::uint64_t end, auto&& copy) {
-    for (std::uint64_t at = begin; at < end;) {
-      const std::uint64_t r = at / run, digit = r % 8;
-      if (digit != rank) {  // on to the next run of the slice's rank
-        at = (r - digit + (digit < rank ? rank : 8 + rank)) * run;
-        continue;
-      }
-      const std::uint64_t stop = std::min(end, (r + 1) * run);
-      copy(at, stop, r / 8 * run + at % run);
-      at = stop;
-    }
-  };
-  std::vector<std::vector<Value>> scratch(sliced ? static_cast<std::size_t>(std::max(threads, 1)) : 0,
+  std::vector<std::vector<Value>> scratch(static_cast<std::size_t>(std::max(threads, 1)),
                                           std::vector<Value>(h.blockCells));
   // The blocks on the threads, each with a decoder of its own; the first
   // block (in the file's order) that fails is named.
@@ -252,6 +316,9 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
   // Side s's blocks: k from s x blocks.
   auto decode = [&](int s) {
     if (t.cells[s].empty()) return;
+    const CellOrder& order = orders[s];
+    const bool direct = !sliced && order.Identity();
+    Value* const cells = t.cells[s].data();
     ParallelFor(
       h.blocks, threads,
       [&](int slot, std::uint64_t begin, std::uint64_t end) {
@@ -261,10 +328,8 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
           const std::uint64_t b = k % h.blocks;
           const std::uint64_t at = offsets[k], stop = offsets[k + 1];
           const std::size_t first = b * h.blockCells, n = std::min<std::size_t>(h.blockCells, h.positions - first);
-          bool kept = !sliced;
-          if (sliced) forEachKept(first, first + n, [&](std::uint64_t, std::uint64_t, std::uint64_t) { kept = true; });
-          if (!kept) continue;
-          Value* into = sliced ? scratch[static_cast<std::size_t>(slot)].data() : t.cells[s].data() + first;
+          if (sliced && !order.AnyDigitIn(first, n, part->sliceMan, 8 * rank, 8 * rank + 8)) continue;
+          Value* into = direct ? cells + first : scratch[static_cast<std::size_t>(slot)].data();
           if (!decoder || at < low || stop < at || stop > high ||
               ZSTD_decompressDCtx(decoder, into, n, body.get() + (at - low), stop - at) != n) {
             std::uint64_t seen = bad.load();
@@ -273,10 +338,18 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
             return;
           }
           if (!CarriesChecksum(body.get() + (at - low), stop - at)) unchecked.store(true, std::memory_order_relaxed);
-          if (sliced)
-            forEachKept(first, first + n, [&](std::uint64_t from, std::uint64_t to, std::uint64_t place) {
-              std::memcpy(t.cells[s].data() + place, into + (from - first), to - from);
-            });
+          if (direct) continue;
+          order.ForEachRun(first, n,
+                           [&](std::uint64_t from, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {
+                             if (!sliced) {
+                               for (std::uint64_t i = 0; i < count; ++i) cells[number + i * stride] = into[from + i];
+                               return;
+                             }
+                             for (std::uint64_t i = 0; i < count; ++i) {
+                               const std::uint64_t whole = number + i * stride, r = whole / run;
+                               if (r % 8 == rank) cells[r / 8 * run + whole % run] = into[from + i];
+                             }
+                           });
         }
       },
       256);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/numbering.h"
 #include "engine/solver.h"
 #include "engine/tableformat.h"
 
@@ -17,8 +18,12 @@ std::string FileName(const Material& material);
 
 // Writes the table as `path` (through `path`.part, renamed when complete),
 // its blocks compressed on `threads` threads; the bytes are the same for any
-// number. Throws TableFileError naming the file and the reason.
-void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads = 1);
+// number. Each side's cells go in the order of the number's digits that
+// compresses a sample of its blocks best, or in `orders` (White to move's,
+// Black's: each a permutation of the digits, slowest first) when given.
+// Throws TableFileError naming the file and the reason.
+void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads = 1,
+                const std::uint8_t (*orders)[kMaxNumberedMen] = nullptr);
 
 // How ReadTable checks the cells: every block carries zstd's checksum of
 // its cells, verified as it is decoded; the header's checksum of the whole

@@ -37,6 +37,9 @@ EngineTable::EngineTable(const std::string& path, const engine::Material& materi
       !engine::ReadableBlockCells(header_.blockCells) || header_.positions != engine::Numbering(material).count ||
       header_.blocks != (header_.positions + header_.blockCells - 1) / header_.blockCells)
     fail("holds another material or numbering, not " + name);
+  for (int side = 0; side < 2; ++side)
+    if (!engine::FileOrder(header_, engine::Numbering(material), side, order_[side]))
+      fail("has a corrupt order of cells");
   const std::uint64_t indexEnd = engine::BlockIndexEnd(header_);
   if (size < indexEnd) fail("is too short for its block index");
   // The index's last entry is the end of the last block: the file's size.
@@ -84,10 +87,11 @@ std::size_t EngineTable::Fill(const void* self, std::uint64_t block, std::uint8_
 
 bool EngineTable::Read(int side, std::uint64_t index, engine::Value& out) const noexcept {
   if (index >= header_.positions || side < 0 || side > 1) return false;
-  const std::uint64_t block = static_cast<std::uint64_t>(side) * header_.blocks + index / header_.blockCells;
+  const std::uint64_t at = order_[side].FileIndex(index);
+  const std::uint64_t block = static_cast<std::uint64_t>(side) * header_.blocks + at / header_.blockCells;
   const BlockCache::Filler filler{&EngineTable::Size, &EngineTable::Fill, this};
   engine::Value stored = 0;
-  if (!cache_.Read(id_, block, index % header_.blockCells, filler, stored)) return false;
+  if (!cache_.Read(id_, block, at % header_.blockCells, filler, stored)) return false;
   out = Cell(stored);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cellorder.h"
 #include "engine/material.h"
 #include "engine/numbering.h"
 #include "engine/tableformat.h"
@@ -49,6 +50,7 @@ class EngineTable {
   std::string path_;
   engine::Material material_;
   engine::FileHeader header_{};
+  engine::CellOrder order_[2];  // of each side's cells in the file
   std::uint64_t fileSize_ = 0;
   int fd_ = -1;
   BlockCache& cache_;

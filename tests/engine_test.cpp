@@ -2,6 +2,8 @@
 // small build against the published longest mates, and its files read back
 // and refused when corrupt.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,21 +12,19 @@
 #include <random>
 #include <thread>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "engine/cellorder.h"
 #include "engine/parallel.h"
 #include "engine/run.h"
 #include "engine/sliders.h"
 #include "engine/solver.h"
 #include "engine/tablefile.h"
-#include "tools/tb/modelcheck.h"
-#include "tools/tb/stats.h"
-#include "tests/files.h"
 #include "movegen/fastsets.h"
 #include "prepares/attacks.h"
 #include "prepares/numbering.h"
+#include "tests/files.h"
 #include "tests/support.h"
+#include "tools/tb/modelcheck.h"
+#include "tools/tb/stats.h"
 
 namespace {
 
@@ -176,6 +176,53 @@ TEST(EngineNumbering, ASliceHoldsOnePieceOnOneRank) {
       for (int i = 0; i < m.Men(); ++i) image[i] = sq[i] ^ 7;
       EXPECT_EQ(part.Index(image), q);
     }
+  }
+}
+
+// A file keeps a side's cells in an order of the number's digits: every
+// order is a one-to-one map of the numbers, and the runs a reader scatters
+// a block by walk the same cells as the map, from any first cell.
+TEST(EngineCellOrder, EveryOrderMapsEachNumberOnceAndItsRunsWalkIt) {
+  std::string error;
+  for (const char* name : {"KQK", "KRKP", "KPKP"}) {
+    SCOPED_TRACE(name);
+    const Numbering numbering(*Material::Parse(name, error));
+    std::uint8_t places[kMaxNumberedMen] = {0, 1, 2, 3, 4};
+    EXPECT_TRUE(CellOrder(numbering).Identity());
+    std::mt19937_64 rng(11);
+    do {
+      const CellOrder order(numbering, places);
+      std::vector<bool> seen(numbering.count);
+      for (std::uint64_t i = 0; i < numbering.count; ++i) {
+        const std::uint64_t at = order.FileIndex(i);
+        ASSERT_LT(at, numbering.count);
+        ASSERT_FALSE(seen[at]);
+        seen[at] = true;
+        ASSERT_EQ(order.Number(at), i);
+      }
+      for (int trial = 0; trial < 50; ++trial) {
+        const std::uint64_t first = rng() % numbering.count,
+                            n = std::min<std::uint64_t>(1 + rng() % 9000, numbering.count - first);
+        std::uint64_t walked = 0;
+        order.ForEachRun(first, n,
+                         [&](std::uint64_t at, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {
+                           ASSERT_EQ(at, walked);
+                           for (std::uint64_t k = 0; k < count; ++k)
+                             ASSERT_EQ(order.Number(first + at + k), number + k * stride);
+                           walked += count;
+                         });
+        EXPECT_EQ(walked, n);
+        // Whether the stretch holds a cell with man 2 on a given rank.
+        const int rank = static_cast<int>(rng() % 8);
+        bool any = false;
+        for (std::uint64_t o = first; o < first + n && !any; ++o) {
+          int sq[kMaxNumberedMen];
+          numbering.Squares(order.Number(o), sq);
+          any = numbering.Pawn(2) ? (sq[2] - 8) / 8 == rank : sq[2] / 8 == rank;
+        }
+        EXPECT_EQ(order.AnyDigitIn(first, n, 2, 8 * rank, 8 * rank + 8), any);
+      }
+    } while (std::next_permutation(places + 1, places + numbering.men));
   }
 }
 
@@ -349,40 +396,46 @@ TEST(EngineFile, PartsReadAreThePartsOfTheWhole) {
     for (std::uint64_t i = 0; i < made.cells[side].size(); ++i)
       made.cells[side][i] = static_cast<Value>((i * 2654435761u + static_cast<std::uint64_t>(side)) >> 11);
   }
-  WriteTable(made, BuildReport{}, "KQKP.qtb", 2);
-  const auto whole = ReadTable("KQKP.qtb", kqkp, error);
-  ASSERT_TRUE(whole) << error;
-  for (const bool white : {true, false})
-    for (const int rank : {0, 7, 3}) {
-      for (const int man : {-1, 2}) {
-        SCOPED_TRACE(std::to_string(white) + " " + std::to_string(rank) + " " + std::to_string(man));
-        TablePart part;
-        part.side[white ? 1 : 0] = false;
-        part.sliceMan = man;
-        part.sliceRank = rank;
-        Table expected = *whole;
-        Cells().swap(expected.cells[white ? 1 : 0]);
-        if (man >= 0) CutToSlice(expected, man, rank, 1);
-        const auto read = ReadTable("KQKP.qtb", kqkp, error, 3, WholeChecksum::WhenBlocksLackTheirs, &part);
-        ASSERT_TRUE(read) << error;
-        EXPECT_EQ(read->sliceMan, man);
-        EXPECT_TRUE(read->cells[0] == expected.cells[0] && read->cells[1] == expected.cells[1]);
-        if (man >= 0) {
-          // Spot checks against the numbering: the slice's cell q is the
-          // whole table's cell of the same placement.
-          const Numbering all(kqkp), slice(4, all.like, all.pawns, man, rank);
-          const Cells& kept = read->cells[white ? 0 : 1];
-          for (std::uint64_t q = 0; q < slice.count; q += 997) {
-            int sq[kMaxMen];
-            slice.Squares(q, sq);
-            ASSERT_EQ(kept[q], made.cells[white ? 0 : 1][all.Index(sq)]) << q;
+  // The writer's order of the cells, the number's own, and two others.
+  const std::uint8_t orders[][2][kMaxNumberedMen] = {{{0, 1, 2, 3}, {0, 1, 2, 3}}, {{0, 3, 1, 2}, {0, 2, 3, 1}}};
+  for (int o = -1; o < 2; ++o) {
+    SCOPED_TRACE("order " + std::to_string(o));
+    WriteTable(made, BuildReport{}, "KQKP.qtb", 2, o < 0 ? nullptr : orders[o]);
+    const auto whole = ReadTable("KQKP.qtb", kqkp, error);
+    ASSERT_TRUE(whole) << error;
+    EXPECT_TRUE(whole->cells[0] == made.cells[0] && whole->cells[1] == made.cells[1]);
+    for (const bool white : {true, false})
+      for (const int rank : {0, 7, 3}) {
+        for (const int man : {-1, 2}) {
+          SCOPED_TRACE(std::to_string(white) + " " + std::to_string(rank) + " " + std::to_string(man));
+          TablePart part;
+          part.side[white ? 1 : 0] = false;
+          part.sliceMan = man;
+          part.sliceRank = rank;
+          Table expected = *whole;
+          Cells().swap(expected.cells[white ? 1 : 0]);
+          if (man >= 0) CutToSlice(expected, man, rank, 1);
+          const auto read = ReadTable("KQKP.qtb", kqkp, error, 3, WholeChecksum::WhenBlocksLackTheirs, &part);
+          ASSERT_TRUE(read) << error;
+          EXPECT_EQ(read->sliceMan, man);
+          EXPECT_TRUE(read->cells[0] == expected.cells[0] && read->cells[1] == expected.cells[1]);
+          if (man >= 0) {
+            // Spot checks against the numbering: the slice's cell q is the
+            // whole table's cell of the same placement.
+            const Numbering all(kqkp), slice(4, all.like, all.pawns, man, rank);
+            const Cells& kept = read->cells[white ? 0 : 1];
+            for (std::uint64_t q = 0; q < slice.count; q += 997) {
+              int sq[kMaxMen];
+              slice.Squares(q, sq);
+              ASSERT_EQ(kept[q], made.cells[white ? 0 : 1][all.Index(sq)]) << q;
+            }
+          }
+          if (man >= 0) {
+            EXPECT_EQ(read->cells[white ? 0 : 1].size(), whole->cells[0].size() / 8);
           }
         }
-        if (man >= 0) {
-          EXPECT_EQ(read->cells[white ? 0 : 1].size(), whole->cells[0].size() / 8);
-        }
       }
-    }
+  }
 }
 
 // The statistics of an engine's file: KBNK's published longest mate (33

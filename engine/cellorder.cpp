@@ -1,0 +1,84 @@
+#include "engine/cellorder.h"
+
+namespace engine {
+
+CellOrder::CellOrder(const Numbering& numbering) : digits_(numbering.men) {
+  for (int i = 0; i < digits_; ++i) {
+    places_[i] = static_cast<std::uint8_t>(i);
+    if (numbering.pawns) {
+      radix_[i] = i == 0 ? 32 : numbering.Pawn(i) ? 48 : i == numbering.rankMan ? 8 : 64;
+      worth_[i] = numbering.weight[i];
+    } else {
+      radix_[i] = i == 0 ? 10 : 64;
+      worth_[i] = std::uint64_t{1} << (6 * (digits_ - 1 - i));
+    }
+  }
+  for (int j = 0; j < digits_; ++j) placeWorth_[j] = worth_[j];
+}
+
+CellOrder::CellOrder(const Numbering& numbering, const std::uint8_t* places) : CellOrder(numbering) {
+  for (int j = 0; j < digits_; ++j) places_[j] = places[j];
+  std::uint64_t worth = 1;
+  for (int j = digits_ - 1; j >= 0; --j) {
+    placeWorth_[j] = worth;
+    worth *= radix_[places_[j]];
+  }
+}
+
+bool CellOrder::Valid(const std::uint8_t* places, int digits) {
+  unsigned seen = 0;
+  for (int j = 0; j < digits; ++j) {
+    if (places[j] >= digits || (seen >> places[j] & 1)) return false;
+    seen |= 1u << places[j];
+  }
+  return true;
+}
+
+bool CellOrder::Identity() const {
+  for (int j = 0; j < digits_; ++j)
+    if (places_[j] != j) return false;
+  return true;
+}
+
+bool CellOrder::AnyDigitIn(std::uint64_t first, std::uint64_t n, int digit, std::uint64_t low,
+                           std::uint64_t high) const {
+  int j = 0;
+  while (places_[j] != digit) ++j;
+  // The digit holds its value over runs of placeWorth_[j] cells.
+  const std::uint64_t worth = placeWorth_[j], end = first + n;
+  for (std::uint64_t at = first; at < end; at = (at / worth + 1) * worth) {
+    const std::uint64_t value = at / worth % radix_[digit];
+    if (value >= low && value < high) return true;
+  }
+  return false;
+}
+
+std::uint64_t CellOrder::FileIndex(std::uint64_t index) const {
+  std::uint64_t at = 0;
+  for (int j = 0; j < digits_; ++j) {
+    const int d = places_[j];
+    at += index / worth_[d] % radix_[d] * placeWorth_[j];
+  }
+  return at;
+}
+
+std::uint64_t CellOrder::Number(std::uint64_t fileIndex) const {
+  std::uint64_t index = 0;
+  for (int j = 0; j < digits_; ++j) {
+    const int d = places_[j];
+    index += fileIndex / placeWorth_[j] % radix_[d] * worth_[d];
+  }
+  return index;
+}
+
+bool FileOrder(const FileHeader& h, const Numbering& numbering, int side, CellOrder& order) {
+  if (h.version < 4) {
+    order = CellOrder(numbering);
+    return true;
+  }
+  if (!CellOrder::Valid(h.order[side], numbering.men)) return false;
+  order = CellOrder(numbering, h.order[side]);
+  return true;
+}
+
+}  // namespace engine
