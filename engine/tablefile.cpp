@@ -29,8 +29,11 @@ namespace {
 constexpr int kCompressionLevel = 5;
 
 // The blocks, spread over the table, on which the writer tries each order
-// of a side's cells.
-constexpr std::uint64_t kSampleBlocks = 64;
+// of a side's cells, compressed at zstd's level 1 (it ranks the orders as
+// level 5 does, at a third of the time). 128 blocks at level 5 chose an
+// order 5.6% worse than the best for KQRKR with White to move; 512, 1.8%.
+constexpr std::uint64_t kSampleBlocks = 512;
+constexpr int kTrialLevel = 1;
 
 // FNV-1a (64-bit) of the cells, White to move's then Black's: one byte
 // after another, so it runs on a thread of its own beside the blocks'
@@ -91,26 +94,29 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     h.draws[s] = report.draws[s];
   }
   const Numbering numbering(table.material);
-  // Each block's frame carries zstd's checksum of its cells, so that a
-  // reader of one block can tell it intact.
-  std::vector<ZSTD_CCtx*> contexts(static_cast<std::size_t>(std::max(threads, 1)));
+  // Two contexts a worker: level 5 for the blocks, each frame with zstd's
+  // checksum of its cells (a reader of one block can tell it intact), and
+  // level 1 for trying the orders.
+  std::vector<ZSTD_CCtx*> contexts(2 * static_cast<std::size_t>(std::max(threads, 1)));
   // Each worker gathers a block's cells and compresses them into room of
   // its own.
   struct Room {
     std::vector<Value> cells = std::vector<Value>(kBlockCells);
     std::vector<std::uint8_t> packed = std::vector<std::uint8_t>(ZSTD_compressBound(kBlockCells));
   };
-  std::vector<Room> rooms(contexts.size());
-  for (auto& c : contexts) {
+  std::vector<Room> rooms(contexts.size() / 2);
+  for (std::size_t i = 0; i < contexts.size(); ++i) {
+    ZSTD_CCtx*& c = contexts[i];
     c = ZSTD_createCCtx();
     if (!c) throw TableFileError("Error: cannot compress \"" + path + "\": out of memory");
-    ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, kCompressionLevel);
+    ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, i % 2 ? kTrialLevel : kCompressionLevel);
     ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
   }
   std::atomic<std::size_t> failed{0};
   // Compresses the file's cells [first, first + n) of a side in `order`
   // with worker `slot`'s context; the size, 0 when zstd failed.
-  auto pack = [&](int slot, const Cells& side, const CellOrder& order, std::uint64_t first, std::size_t n) {
+  auto pack = [&](int slot, const Cells& side, const CellOrder& order, std::uint64_t first, std::size_t n,
+                  bool trial = false) {
     Room& room = rooms[static_cast<std::size_t>(slot)];
     const Value* from = side.data() + first;
     if (!order.Identity()) {
@@ -121,17 +127,20 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
                        });
       from = into;
     }
-    const std::size_t size =
-        ZSTD_compress2(contexts[static_cast<std::size_t>(slot)], room.packed.data(), room.packed.size(), from, n);
+    const std::size_t size = ZSTD_compress2(contexts[static_cast<std::size_t>(slot) * 2 + trial], room.packed.data(),
+                                            room.packed.size(), from, n);
     if (ZSTD_isError(size)) {
       failed = size;
       return std::size_t{0};
     }
     return size;
   };
-  // Each side's order: of those with the White king's digit first, the one
-  // whose sample of blocks compresses smallest (the first on a tie), so the
-  // same for any number of threads.
+  // Each side's order: a block of 4,096 cells spans the two digits that
+  // vary fastest (a pawn's 48 squares and a piece's 64 a little of a third),
+  // so the orders tried are each ordered pair of digits last, the others
+  // before them in the numbering's order. The one kept is the one whose
+  // sample of blocks compresses smallest (the first of a tie), so the same
+  // for any number of threads.
   CellOrder orders[2];
   if (given) {
     for (int s = 0; s < 2; ++s) {
@@ -141,12 +150,28 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
       for (int j = 0; j < numbering.men; ++j) h.order[s][j] = given[s][j];
     }
   } else {
+    const int men = numbering.men;
     std::vector<std::array<std::uint8_t, kMaxNumberedMen>> candidates;
-    std::array<std::uint8_t, kMaxNumberedMen> places{};
-    for (int j = 0; j < numbering.men; ++j) places[j] = static_cast<std::uint8_t>(j);
-    do candidates.push_back(places);
-    while (std::next_permutation(places.begin() + 1, places.begin() + numbering.men));
+    for (int a = 0; a < men; ++a)
+      for (int b = 0; b < men; ++b) {
+        if (a == b) continue;
+        std::array<std::uint8_t, kMaxNumberedMen> places{};
+        int j = 0;
+        for (int d = 0; d < men; ++d)
+          if (d != a && d != b) places[j++] = static_cast<std::uint8_t>(d);
+        places[j++] = static_cast<std::uint8_t>(a);
+        places[j] = static_cast<std::uint8_t>(b);
+        candidates.push_back(places);
+      }
+    // The sample: blocks at the golden ratio's multiples of the table (an
+    // even spacing fell in step with the digits: on KQRKR it drew blocks of
+    // 18 bytes, nearly all no position).
     const std::uint64_t sample = std::min<std::uint64_t>(kSampleBlocks, h.blocks);
+    std::vector<std::uint64_t> firsts(sample);
+    for (std::uint64_t i = 0; i < sample; ++i) {
+      const std::uint32_t golden = static_cast<std::uint32_t>((i + 1) * 2654435769u);
+      firsts[i] = (sample == h.blocks ? i : (std::uint64_t{golden} * h.blocks) >> 32) * kBlockCells;
+    }
     std::vector<std::uint64_t> bytes(2 * candidates.size());
     ParallelFor(
         bytes.size(), threads,
@@ -154,11 +179,9 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
           for (std::uint64_t c = begin; c < end; ++c) {
             const int s = static_cast<int>(c / candidates.size());
             const CellOrder order(numbering, candidates[c % candidates.size()].data());
-            for (std::uint64_t i = 0; i < sample; ++i) {
-              const std::uint64_t first = (2 * i + 1) * h.blocks / (2 * sample) * kBlockCells;
-              bytes[c] +=
-                  pack(slot, table.cells[s], order, first, std::min<std::size_t>(kBlockCells, h.positions - first));
-            }
+            for (const std::uint64_t first : firsts)
+              bytes[c] += pack(slot, table.cells[s], order, first,
+                               std::min<std::size_t>(kBlockCells, h.positions - first), true);
           }
         },
         1);
