@@ -138,7 +138,12 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   // Each side's order: a block of 4,096 cells spans the two digits that
   // vary fastest (a pawn's 48 squares and a piece's 64 a little of a third),
   // so the orders tried are each ordered pair of digits last, the others
-  // before them in the numbering's order. The one kept is the one whose
+  // before them in the numbering's order. So the number's last digit stays
+  // among the three fastest: the blocks that share the table's lines in
+  // memory (each holds every value of that digit) come one after another,
+  // and the gathering here and the scattering of a reader run through the
+  // cache (with the last digit second slowest, KRBKR's reading took 25
+  // times as long as in the numbering's order). The one kept is the one whose
   // sample of blocks compresses smallest (the first of a tie), so the same
   // for any number of threads.
   CellOrder orders[2];
@@ -212,7 +217,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
           packed[k].assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(size));
         }
       },
-      16);
+      64);  // runs of blocks that share the table's lines (above)
   sum.join();
   h.checksum = checksum;
   for (auto c : contexts) ZSTD_freeCCtx(c);
@@ -341,6 +346,7 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     if (t.cells[s].empty()) return;
     const CellOrder& order = orders[s];
     const bool direct = !sliced && order.Identity();
+    const bool alongSliceMan = sliced && order.Places()[order.Digits() - 1] == part->sliceMan;
     Value* const cells = t.cells[s].data();
     ParallelFor(
       h.blocks, threads,
@@ -362,17 +368,29 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
           }
           if (!CarriesChecksum(body.get() + (at - low), stop - at)) unchecked.store(true, std::memory_order_relaxed);
           if (direct) continue;
-          order.ForEachRun(first, n,
-                           [&](std::uint64_t from, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {
-                             if (!sliced) {
-                               for (std::uint64_t i = 0; i < count; ++i) cells[number + i * stride] = into[from + i];
-                               return;
-                             }
-                             for (std::uint64_t i = 0; i < count; ++i) {
-                               const std::uint64_t whole = number + i * stride, r = whole / run;
-                               if (r % 8 == rank) cells[r / 8 * run + whole % run] = into[from + i];
-                             }
-                           });
+          order.ForEachRun(
+              first, n, [&](std::uint64_t from, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {
+                const Value* got = into + from;
+                if (!sliced) {
+                  for (std::uint64_t i = 0; i < count; ++i) cells[number + i * stride] = got[i];
+                  return;
+                }
+                if (!alongSliceMan) {
+                  // The slice man's square holds along the run: kept whole or
+                  // not at all, its places a stride apart in the slice too
+                  // (a digit above the slice man's is worth an eighth there).
+                  const std::uint64_t r = number / run;
+                  if (r % 8 != rank) return;
+                  const std::uint64_t place = r / 8 * run + number % run, step = stride < run ? stride : stride / 8;
+                  for (std::uint64_t i = 0; i < count; ++i) cells[place + i * step] = got[i];
+                  return;
+                }
+                // The run steps the slice man over squares v0, v0 + 1, ...
+                const std::uint64_t v0 = number / stride % 64, base = number - v0 * stride;
+                const std::uint64_t place = base / (64 * stride) * run + base % stride;
+                for (std::uint64_t i = 0; i < count; ++i)
+                  if ((v0 + i) / 8 == rank) cells[place + (v0 + i) % 8 * stride] = got[i];
+              });
         }
       },
       256);
