@@ -53,20 +53,34 @@ bool CellOrder::AnyDigitIn(std::uint64_t first, std::uint64_t n, int digit, std:
   return false;
 }
 
-std::uint64_t CellOrder::FileIndex(std::uint64_t index) const {
-  std::uint64_t at = 0;
-  for (int j = 0; j < digits_; ++j) {
-    const int d = places_[j];
-    at += index / worth_[d] % radix_[d] * placeWorth_[j];
+// A number's digits, the last first: one division each, none for a digit
+// of 64 squares (a piece's).
+namespace {
+inline std::uint64_t TakeDigit(std::uint64_t& rest, std::uint64_t radix) {
+  if (radix == 64) {
+    const std::uint64_t digit = rest & 63;
+    rest >>= 6;
+    return digit;
   }
+  const std::uint64_t digit = rest % radix;
+  rest /= radix;
+  return digit;
+}
+}  // namespace
+
+std::uint64_t CellOrder::FileIndex(std::uint64_t index) const {
+  std::uint64_t digit[kMaxNumberedMen];
+  for (int i = digits_ - 1; i >= 0; --i) digit[i] = TakeDigit(index, radix_[i]);
+  std::uint64_t at = 0;
+  for (int j = 0; j < digits_; ++j) at += digit[places_[j]] * placeWorth_[j];
   return at;
 }
 
 std::uint64_t CellOrder::Number(std::uint64_t fileIndex) const {
   std::uint64_t index = 0;
-  for (int j = 0; j < digits_; ++j) {
+  for (int j = digits_ - 1; j >= 0; --j) {
     const int d = places_[j];
-    index += fileIndex / placeWorth_[j] % radix_[d] * worth_[d];
+    index += TakeDigit(fileIndex, radix_[d]) * worth_[d];
   }
   return index;
 }
