@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -344,8 +345,9 @@ TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {
   const Table& built = builder.Build(kqk);
   WriteTable(built, builder.Reports().back(), "KQK.qtb");
   const std::string good = ReadText("KQK.qtb");
-  std::string noMagic = good, changed = good;
+  std::string noMagic = good, changed = good, badOrder = good;
   noMagic[0] = 'X';
+  badOrder[offsetof(FileHeader, order) + 8 + 1] = 0;  // Black to move's order: 0 0 2
   for (std::size_t i = good.size() - 40; i < good.size(); ++i) changed[i] = '\x55';
   struct {
     const char* name;
@@ -356,6 +358,7 @@ TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {
       {"no magic", noMagic, "not a Quorvane table"},
       {"a cell changed", changed, "corrupt"},
       {"cut short in its blocks", good.substr(0, good.size() - 10), "corrupt"},
+      {"an order of cells that is none", badOrder, "order of cells"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -136,8 +137,11 @@ TEST_F(HostileFolder, EngineTableCutShortOrForeignUnderAnOpenTablebase) {
   engine::Builder builder;
   std::string error;
   const engine::Table& kqk = builder.Build(*engine::Material::Parse("KQK", error));
-  engine::WriteTable(kqk, builder.Reports().back(), "KQK.qtb");
-  // Black's position with the White king on d4 is in the last block of the file.
+  // The cells in the numbering's own order: Black's position with the
+  // White king on d4 is in the last block of the file.
+  const std::uint8_t own[2][engine::kMaxNumberedMen] = {{0, 1, 2}, {0, 1, 2}};
+  auto write = [&] { engine::WriteTable(kqk, builder.Reports().back(), "KQK.qtb", 1, own); };
+  write();
   const Position white = Fen("8/8/8/5k2/8/8/1Q6/K7 w"), black = Fen("8/8/5k2/8/3K4/8/1Q6/8 b");
   {
     TableFolder tb(".");
@@ -150,7 +154,7 @@ TEST_F(HostileFolder, EngineTableCutShortOrForeignUnderAnOpenTablebase) {
     EXPECT_EQ(LoadAndSolve(tb, white).mateMoves, 10) << "a block read before stays";
   }
   // Bytes flipped inside a block: zstd's checksum of the block says so.
-  engine::WriteTable(kqk, builder.Reports().back(), "KQK.qtb");
+  write();
   {
     std::fstream f("KQK.qtb", std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(static_cast<std::streamoff>(fs::file_size("KQK.qtb") - 20));
@@ -163,7 +167,7 @@ TEST_F(HostileFolder, EngineTableCutShortOrForeignUnderAnOpenTablebase) {
   // The block index is read with its blocks: an entry that points outside
   // the blocks fails the probe of its block only; a wrong end of the index
   // (the file's size) fails the open.
-  engine::WriteTable(kqk, builder.Reports().back(), "KQK.qtb");
+  write();
   const auto blocks = (kqk.cells[0].size() + engine::kBlockCells - 1) / engine::kBlockCells;
   auto setEntry = [&](std::size_t entry, std::uint64_t value) {
     std::fstream f("KQK.qtb", std::ios::in | std::ios::out | std::ios::binary);
@@ -182,7 +186,7 @@ TEST_F(HostileFolder, EngineTableCutShortOrForeignUnderAnOpenTablebase) {
     error = ErrorOf([&] { LoadAndSolve(tb, white); });
     EXPECT_NE(error.find("its block index 12345"), std::string::npos) << error;
   }
-  engine::WriteTable(kqk, builder.Reports().back(), "KQK.qtb");
+  write();
   fs::copy_file("KQK.qtb", "KRK.qtb");
   {
     TableFolder tb(".");
@@ -195,6 +199,18 @@ TEST_F(HostileFolder, EngineTableCutShortOrForeignUnderAnOpenTablebase) {
     TableFolder tb(".");
     error = ErrorOf([&] { LoadAndSolve(tb, Fen("8/8/8/5k2/8/8/1R6/K7 w")); });
     EXPECT_NE(error.find("is too short for a header"), std::string::npos) << error;
+  }
+  // An order of the cells that names a digit twice.
+  write();
+  {
+    std::fstream f("KQK.qtb", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(offsetof(engine::FileHeader, order) + 1));
+    f.write("\0", 1);
+  }
+  {
+    TableFolder tb(".");
+    error = ErrorOf([&] { LoadAndSolve(tb, white); });
+    EXPECT_NE(error.find("has a corrupt order of cells"), std::string::npos) << error;
   }
 }
 
