@@ -8,7 +8,7 @@ from setuptools import setup
 library = sorted(glob.glob("probe/*.cpp"))
 # The objects the library shares with the generator (CMake's quorvane_base_objects).
 shared = ["prepares/board.cpp", "prepares/numbering.cpp", "prepares/files.cpp", "index/index.cpp",
-          "engine/material.cpp", "engine/numbering.cpp"]
+          "engine/material.cpp", "engine/numbering.cpp", "engine/cellorder.cpp"]
 
 setup(
     ext_modules=[
