@@ -3,17 +3,14 @@
 namespace engine {
 
 CellOrder::CellOrder(const Numbering& numbering) : digits_(numbering.men) {
+  // Each digit's range from the worths: the next slower digit's worth over
+  // its own (the White king's, the count over its worth).
   for (int i = 0; i < digits_; ++i) {
     places_[i] = static_cast<std::uint8_t>(i);
-    if (numbering.pawns) {
-      radix_[i] = i == 0 ? 32 : numbering.Pawn(i) ? 48 : i == numbering.rankMan ? 8 : 64;
-      worth_[i] = numbering.weight[i];
-    } else {
-      radix_[i] = i == 0 ? 10 : 64;
-      worth_[i] = std::uint64_t{1} << (6 * (digits_ - 1 - i));
-    }
+    worth_[i] = numbering.weight[i];
+    radix_[i] = (i == 0 ? numbering.count : numbering.weight[i - 1]) / worth_[i];
+    placeWorth_[i] = worth_[i];
   }
-  for (int j = 0; j < digits_; ++j) placeWorth_[j] = worth_[j];
 }
 
 CellOrder::CellOrder(const Numbering& numbering, const std::uint8_t* places) : CellOrder(numbering) {

@@ -102,6 +102,7 @@ Numbering::Numbering(int menCount, std::uint32_t likeMen, std::uint32_t pawnMen,
     : men(menCount), like(likeMen), pawns(pawnMen), rankMan(pawnMen ? onRank : -1), rank(theRank) {
   if (!pawns) {
     count = IndexCount(men);
+    for (int i = 0; i < men; ++i) weight[i] = std::uint64_t{1} << (6 * (men - 1 - i));
     return;
   }
   std::uint64_t worth = 1;

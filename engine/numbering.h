@@ -47,7 +47,7 @@ struct Numbering {
   std::uint32_t like = 0;   // LikeMen
   std::uint32_t pawns = 0;  // bit i: man i is a pawn
   std::uint64_t count = 0;  // numbers a side to move
-  std::uint64_t weight[kMaxNumberedMen] = {};  // with pawns: each man's digit's worth
+  std::uint64_t weight[kMaxNumberedMen] = {};  // each man's digit's worth
 
   // With pawns, a slice of the numbering may hold only the placements with
   // one piece (`rankMan`, not one of men alike) on one rank (`rank`, 0-7):

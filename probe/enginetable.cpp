@@ -32,13 +32,14 @@ EngineTable::EngineTable(const std::string& path, const engine::Material& materi
   if (std::memcmp(header_.magic, engine::kFileMagic, sizeof header_.magic) != 0) fail("is not a Quorvane table");
   if (!engine::ReadableVersion(header_.version)) fail("has format version " + std::to_string(header_.version));
   const std::string name = material.Name();
+  const engine::Numbering numbering(material);
   if (std::string(header_.material, strnlen(header_.material, sizeof header_.material)) != name ||
       header_.men != static_cast<std::uint32_t>(material.Men()) || header_.numbering != engine::kNumbering ||
-      !engine::ReadableBlockCells(header_.blockCells) || header_.positions != engine::Numbering(material).count ||
+      !engine::ReadableBlockCells(header_.blockCells) || header_.positions != numbering.count ||
       header_.blocks != (header_.positions + header_.blockCells - 1) / header_.blockCells)
     fail("holds another material or numbering, not " + name);
   for (int side = 0; side < 2; ++side)
-    if (!engine::FileOrder(header_, engine::Numbering(material), side, order_[side]))
+    if (!engine::FileOrder(header_, numbering, side, order_[side]))
       fail("has a corrupt order of cells");
   const std::uint64_t indexEnd = engine::BlockIndexEnd(header_);
   if (size < indexEnd) fail("is too short for its block index");
