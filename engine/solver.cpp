@@ -346,6 +346,28 @@ void ForEachUnmove(const Placement& p, bool white, Unmove&& unmove) {
 }
 
 
+// Calls move(i, to) for every move of man i of the side to an empty square
+// that keeps the material (no promotion): the un-moves turned round. Legal
+// or not: a move that leaves the king in check leads to a number of no
+// position.
+template <class Move>
+void ForEachQuietMove(const Placement& p, bool white, Move&& move) {
+  const Bitboard occupied = p.Occupied();
+  for (int i = 0; i < p.men; ++i) {
+    if (p.material->white[i] != white) continue;
+    if (p.material->kinds[i] == Kind::Pawn) {
+      const int step = white ? 8 : -8, at = p.sq[i], one = at + step;
+      if (LastRank(one) || (occupied & Bit(one))) continue;
+      move(i, one);
+      const bool start = white ? at < 16 : at >= 48;
+      if (start && !(occupied & Bit(one + step))) move(i, one + step);
+      continue;
+    }
+    for (Bitboard to = AttacksOf(p.material->kinds[i], p.sq[i], occupied) & ~occupied; to; to &= to - 1)
+      move(i, __builtin_ctzll(to));
+  }
+}
+
 // Calls found(index) for every index in [begin, end) whose cell holds v.
 template <class Found>
 void ForEachEqual(const Cells& cells, Value v, std::uint64_t begin, std::uint64_t end, Found&& found) {
@@ -834,6 +856,29 @@ void Builder::Solve(Table& table) {
     }
   };
 
+  // How many cells of each side hold each loss, counted by each worker in
+  // its own slot ([slot * 2 + side][value]): a win pass compares the losses
+  // it starts from with the positions still open.
+  const int slots = std::max(1, threads);
+  std::vector<std::array<std::uint64_t, 256>> lossesBy(static_cast<std::size_t>(slots) * 2);
+  auto countLoss = [&](int slot, int side, Value v) { ++lossesBy[static_cast<std::size_t>(slot * 2 + side)][v]; };
+  auto lossesHolding = [&](int side, Value v) {
+    std::uint64_t n = 0;
+    for (int slot = 0; slot < slots; ++slot) n += lossesBy[static_cast<std::size_t>(slot * 2 + side)][v];
+    return n;
+  };
+  // The positions of the side whose value may still change.
+  auto undecided = [&](int side) {
+    std::atomic<std::uint64_t> fixed{0};
+    ParallelFor(settled[side].size(), threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+      std::uint64_t n = 0;
+      for (std::uint64_t w = begin; w < end; ++w)
+        n += static_cast<std::uint64_t>(__builtin_popcountll(settled[side][w]));
+      fixed.fetch_add(n, std::memory_order_relaxed);
+    });
+    return count - fixed.load();
+  };
+
   // Where each capture or promotion leads: the table of the material after
   // it, in the colouring it is stored in, and which square goes where in it.
   // exits[ExitOf(taken, promoting, kind)].
@@ -1102,6 +1147,7 @@ void Builder::Solve(Table& table) {
         }
         if (!anyMove) {
           cell = inCheck ? kLost : kDraw;
+          if (inCheck) countLoss(slot, side, cell);
           note(side, index, cell);
           settled[side][index >> 6] |= bit;
         } else if (captureWin) {
@@ -1110,6 +1156,7 @@ void Builder::Solve(Table& table) {
           deepest = std::max(deepest, captureWin);
         } else if (moves == 0) {  // every move a capture into a win
           cell = lossValue(captureLoss);
+          countLoss(slot, side, cell);
           note(side, index, cell);
           deepest = std::max(deepest, captureLoss);
           settled[side][index >> 6] |= bit;
@@ -1150,62 +1197,143 @@ void Builder::Solve(Table& table) {
     for (int side = 0; side < 2; ++side) {  // the side mated in k - 1 moves
       const bool mover = side == 1;           // the side that moved into it
       Cells& won = table.cells[mover ? 0 : 1];
-      ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
-        bool any = false;
-        Pipeline pipeline;
-        const int wonSide = mover ? 0 : 1;
-        auto mark = [&](std::uint64_t q) {
-          if (isSettled(wonSide, q)) return;
-          auto c = Shared(won[q]);
-          Value now = c.load(std::memory_order_relaxed);
-          if (beyond) {  // a mate in 128 moves: no cell holds it
-            if (now == kDraw) tooDeepWin.store(k, std::memory_order_relaxed);
-            return;
-          }
-          if (alone) {
-            if (now == kDraw || (IsWin(now) && now > k)) {
-              won[q] = static_cast<Value>(k);
-              settle(wonSide, q);
-              open[wonSide][q] = 0;
-              note(wonSide, q, static_cast<Value>(k));
-              any = true;
+      const Value lostBefore = static_cast<Value>(kLost + k - 1);
+      // Once the winner has fewer positions open than there are losses to
+      // go back from, each open position looks at its own moves instead:
+      // the same positions are found, from fewer reads.
+      if (undecided(mover ? 0 : 1) < lossesHolding(side, lostBefore)) {
+        const Cells& lost = table.cells[side];
+        ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+          const int wonSide = mover ? 0 : 1;
+          bool any = false;
+          auto win = [&](std::uint64_t q) {
+            if (beyond) {  // a mate in 128 moves: no cell holds it
+              if (won[q] == kDraw) tooDeepWin.store(k, std::memory_order_relaxed);
+              return;
             }
-            return;
-          }
-          while (now == kDraw || (IsWin(now) && now > k))
-            if (c.compare_exchange_weak(now, static_cast<Value>(k), std::memory_order_relaxed)) {
-              settle(wonSide, q);
-              Shared(open[wonSide][q]).store(0, std::memory_order_relaxed);
-              note(wonSide, q, static_cast<Value>(k));
-              any = true;
-              break;
-            }
-        };
-        forEachHolding(side, static_cast<Value>(kLost + k - 1), begin, end, [&](std::uint64_t index) {
-          Placement p{&menOf, {}, men, like, &numbering};
-          numbering.Squares(index, p.sq);
-          ForEachUnmove(p, mover, [&](int i, int from) {
-            const std::uint64_t q = NumberAfter(p, index, i, from);
-            if (Value best; pawnsFaceToFace && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best)) {
-              // The double step lets the capture in: a win only if the
-              // capture loses too, and in the longer of the two.
-              if (!IsLoss(best)) return;
-              if (const int depth = best - kLost + 1; depth > k) {
-                {
-                  std::lock_guard lock(deferLock);
-                  deferred[wonSide][static_cast<std::size_t>(depth)].push_back(q);
+            won[q] = static_cast<Value>(k);
+            settle(wonSide, q);
+            open[wonSide][q] = 0;
+            note(wonSide, q, static_cast<Value>(k));
+            any = true;
+          };
+          // One position's moves: where each leads, and the pawn's square
+          // after a double step (else -1). Those of the last position are
+          // read while this one's cells are fetched.
+          struct Moves {
+            std::uint64_t from = 0;
+            int count = -1;  // none yet
+            std::uint64_t to[kMaxMoves];
+            int doubleStep[kMaxMoves];
+          };
+          Moves moves[2];
+          auto decide = [&](const Moves& m) {
+            for (int j = 0; j < m.count; ++j) {
+              const std::uint64_t r = m.to[j];
+              if (lost[r] != lostBefore) continue;
+              if (Value best; m.doubleStep[j] >= 0 && epChance(r, side, m.doubleStep[j], best)) {
+                // The double step lets the capture in: a win only if the
+                // capture loses too, and in the longer of the two.
+                if (!IsLoss(best)) continue;
+                if (const int depth = best - kLost + 1; depth > k) {
+                  {
+                    std::lock_guard lock(deferLock);
+                    deferred[wonSide][static_cast<std::size_t>(depth)].push_back(m.from);
+                  }
+                  waitFor(depth);
+                  continue;
                 }
-                waitFor(depth);
-                return;
               }
+              win(m.from);
+              return;
             }
-            pipeline.Add(q, &settled[wonSide][q >> 6], &won[q]);
-          });
-          pipeline.Next(mark);
+          };
+          Placement p{&menOf, {}, men, like, &numbering};
+          int now = 0;
+          for (std::uint64_t w = begin >> 6; w << 6 < end; ++w) {
+            const std::uint64_t first = w << 6;
+            std::uint64_t bits = ~Shared(settled[wonSide][w]).load(std::memory_order_relaxed);
+            if (first < begin) bits &= ~std::uint64_t{0} << (begin - first);
+            if (end - first < 64) bits &= (std::uint64_t{1} << (end - first)) - 1;
+            for (; bits; bits &= bits - 1) {
+              const std::uint64_t q = first + static_cast<std::uint64_t>(__builtin_ctzll(bits));
+              if (const Value v = won[q]; v != kDraw && !(IsWin(v) && v > k)) continue;
+              numbering.Squares(q, p.sq);
+              Moves& m = moves[now];
+              m.from = q;
+              m.count = 0;
+              ForEachQuietMove(p, mover, [&](int i, int to) {
+                const std::uint64_t r = NumberAfter(p, q, i, to);
+                __builtin_prefetch(&lost[r]);
+                m.to[m.count] = r;
+                m.doubleStep[m.count++] =
+                    pawnsFaceToFace && menOf.kinds[i] == Kind::Pawn && std::abs(to - p.sq[i]) == 16 ? to : -1;
+              });
+              now ^= 1;
+              decide(moves[now]);
+            }
+          }
+          decide(moves[now ^ 1]);
+          if (any) changed.store(true, std::memory_order_relaxed);
         });
-        pipeline.Finish(mark);
-        if (any) changed.store(true, std::memory_order_relaxed);
-      });
+      } else {
+        ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+          bool any = false;
+          Pipeline pipeline;
+          const int wonSide = mover ? 0 : 1;
+          auto mark = [&](std::uint64_t q) {
+            if (isSettled(wonSide, q)) return;
+            auto c = Shared(won[q]);
+            Value now = c.load(std::memory_order_relaxed);
+            if (beyond) {  // a mate in 128 moves: no cell holds it
+              if (now == kDraw) tooDeepWin.store(k, std::memory_order_relaxed);
+              return;
+            }
+            if (alone) {
+              if (now == kDraw || (IsWin(now) && now > k)) {
+                won[q] = static_cast<Value>(k);
+                settle(wonSide, q);
+                open[wonSide][q] = 0;
+                note(wonSide, q, static_cast<Value>(k));
+                any = true;
+              }
+              return;
+            }
+            while (now == kDraw || (IsWin(now) && now > k))
+              if (c.compare_exchange_weak(now, static_cast<Value>(k), std::memory_order_relaxed)) {
+                settle(wonSide, q);
+                Shared(open[wonSide][q]).store(0, std::memory_order_relaxed);
+                note(wonSide, q, static_cast<Value>(k));
+                any = true;
+                break;
+              }
+          };
+          forEachHolding(side, static_cast<Value>(kLost + k - 1), begin, end, [&](std::uint64_t index) {
+            Placement p{&menOf, {}, men, like, &numbering};
+            numbering.Squares(index, p.sq);
+            ForEachUnmove(p, mover, [&](int i, int from) {
+              const std::uint64_t q = NumberAfter(p, index, i, from);
+              if (Value best; pawnsFaceToFace && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best)) {
+                // The double step lets the capture in: a win only if the
+                // capture loses too, and in the longer of the two.
+                if (!IsLoss(best)) return;
+                if (const int depth = best - kLost + 1; depth > k) {
+                  {
+                    std::lock_guard lock(deferLock);
+                    deferred[wonSide][static_cast<std::size_t>(depth)].push_back(q);
+                  }
+                  waitFor(depth);
+                  return;
+                }
+              }
+              pipeline.Add(q, &settled[wonSide][q >> 6], &won[q]);
+            });
+            pipeline.Next(mark);
+          });
+          pipeline.Finish(mark);
+          if (any) changed.store(true, std::memory_order_relaxed);
+        });
+      }
       const int wonSide = mover ? 0 : 1;
       for (const std::uint64_t q : deferred[wonSide][static_cast<std::size_t>(k)]) {
         if (isSettled(wonSide, q)) continue;
@@ -1225,7 +1353,7 @@ void Builder::Solve(Table& table) {
       const bool mover = side == 1;           // the side that moved into the win
       const int moverSide = mover ? 0 : 1;
       Cells& candidates = table.cells[moverSide];
-      ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+      ParallelFor(count, threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
         bool any = false;
         int deepest = 0;
         Pipeline pipeline;
@@ -1249,6 +1377,7 @@ void Builder::Solve(Table& table) {
           const int depth = std::max(k, longestCaptureLoss(before, mover));
           const Value lost = lossValue(depth);
           Shared(candidates[q]).store(lost, std::memory_order_relaxed);
+          countLoss(slot, moverSide, lost);
           note(moverSide, q, lost);
           any = true;
           deepest = std::max(deepest, depth);
@@ -1292,6 +1421,7 @@ void Builder::Solve(Table& table) {
         numbering.Squares(q, before.sq);
         const int depth = std::max(k, longestCaptureLoss(before, mover));
         candidates[q] = lossValue(depth);
+        countLoss(0, moverSide, candidates[q]);
         note(moverSide, q, candidates[q]);
         if (depth > k) waitFor(depth);
         changed = true;
