@@ -1200,8 +1200,10 @@ void Builder::Solve(Table& table) {
       const Value lostBefore = static_cast<Value>(kLost + k - 1);
       // Once the winner has fewer positions open than there are losses to
       // go back from, each open position looks at its own moves instead:
-      // the same positions are found, from fewer reads.
-      if (undecided(mover ? 0 : 1) < lossesHolding(side, lostBefore)) {
+      // the same positions are found, from fewer reads. (A few losses are
+      // gone back from sooner than the open positions are counted.)
+      const std::uint64_t losses = lossesHolding(side, lostBefore);
+      if (losses > count / 4096 && undecided(mover ? 0 : 1) < losses) {
         const Cells& lost = table.cells[side];
         ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
           const int wonSide = mover ? 0 : 1;
