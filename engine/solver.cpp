@@ -1203,7 +1203,8 @@ void Builder::Solve(Table& table) {
       // the same positions are found, from fewer reads. (A few losses are
       // gone back from sooner than the open positions are counted.)
       const std::uint64_t losses = lossesHolding(side, lostBefore);
-      if (losses > count / 4096 && undecided(mover ? 0 : 1) < losses) {
+      if (winPasses == WinPasses::kForward ||
+          (winPasses == WinPasses::kFewer && losses > count / 4096 && undecided(mover ? 0 : 1) < losses)) {
         const Cells& lost = table.cells[side];
         ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
           const int wonSide = mover ? 0 : 1;

@@ -126,6 +126,11 @@ class Builder {
   // piece promoted to on the last rank: an eighth); read again whole when
   // another material needs them.
   int sliceMen = kMaxMen;
+  // Which way a win pass goes: back from the new losses of the side to
+  // move, forward from the winner's open positions, or the way with fewer
+  // positions to look at. The tables are the same; tests force each way.
+  enum class WinPasses { kFewer, kBack, kForward };
+  WinPasses winPasses = WinPasses::kFewer;
   // Told each material as its build starts ("KQKR").
   std::function<void(const std::string&)> onStart;
   // Told each phase of the material being solved ("setup", "pass 12").

@@ -1,7 +1,10 @@
-// A build that holds the tables its promotions lead to as slices (a run of
-// five men does so for the five-men ones; here four) writes the same table
-// as one that holds them whole. In KPKP both sides' promotions to a queen
-// reach one slice of KQKP. An optimised build only: it solves KPKP twice.
+// Builds that go other ways to the same table. One that holds the tables
+// its promotions lead to as slices (a run of five men does so for the
+// five-men ones; here four) writes the table of one that holds them whole:
+// in KPKP both sides' promotions to a queen reach one slice of KQKP. Win
+// passes that all go back from the new losses, or all forward from the
+// open positions, give the table of a build that chooses. An optimised
+// build only: each test solves its materials several times.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -39,6 +42,29 @@ TEST(EngineBuild, PromotionsReadThroughSlicesGiveTheSameTable) {
   ASSERT_EQ(sliced.Reports().size(), 1u) << "KPKP alone solved, the rest read";
   EXPECT_TRUE(t.cells[0] == expected.cells[0]);
   EXPECT_TRUE(t.cells[1] == expected.cells[1]);
+}
+
+// KPKP has en passant for both sides (a double step is worth what the
+// capture it lets in gives); KQKR, mates long enough that a build's own
+// choice turns forward for its last passes.
+TEST(EngineBuild, WinPassesBackOrForwardGiveTheSameTable) {
+  std::string error;
+  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (const char* name : {"KPKP", "KQKR"}) {
+    const Material material = *Material::Parse(name, error);
+    Builder chosen;
+    chosen.threads = threads;
+    const Table& expected = chosen.Build(material);
+    for (const auto way : {Builder::WinPasses::kBack, Builder::WinPasses::kForward}) {
+      Builder forced;
+      forced.threads = threads;
+      forced.winPasses = way;
+      const Table& t = forced.Build(material);
+      const char* wayName = way == Builder::WinPasses::kBack ? "back" : "forward";
+      EXPECT_TRUE(t.cells[0] == expected.cells[0]) << name << ", White to move, every pass " << wayName;
+      EXPECT_TRUE(t.cells[1] == expected.cells[1]) << name << ", Black to move, every pass " << wayName;
+    }
+  }
 }
 
 }  // namespace
