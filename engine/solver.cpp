@@ -324,48 +324,37 @@ void ForEachCapture(Placement& p, bool white, Capture&& capture) {
   }
 }
 
-// Calls unmove(i, from) for every square `from` man i of the side could
-// have come from without a capture or a promotion (for pieces, the squares
-// it reaches; for a pawn, a step back, or two from its fourth rank).
-template <class Unmove>
-void ForEachUnmove(const Placement& p, bool white, Unmove&& unmove) {
+// Calls step(i, square) for every square man i of the side reaches by a
+// step that keeps the material: with `back`, a square it could have come
+// from (for pieces, the squares it reaches; for a pawn, a step back, or two
+// from its fourth rank), else a square it can go to (a pawn's push or
+// double step, but not onto the last rank). Legal or not: a move that
+// leaves the king in check reaches a number of no position.
+template <bool back, class Step>
+void ForEachQuietStep(const Placement& p, bool white, Step&& step) {
   const Bitboard occupied = p.Occupied();
   for (int i = 0; i < p.men; ++i) {
     if (p.material->white[i] != white) continue;
     if (p.material->kinds[i] == Kind::Pawn) {
-      const int step = white ? -8 : 8, at = p.sq[i], back = at + step;
-      if (LastRank(back) || (occupied & Bit(back))) continue;
-      unmove(i, back);
-      const bool fourth = white ? (at >> 3) == 3 : (at >> 3) == 4;
-      if (fourth && !(occupied & Bit(back + step))) unmove(i, back + step);
-      continue;
-    }
-    for (Bitboard from = AttacksOf(p.material->kinds[i], p.sq[i], occupied) & ~occupied; from; from &= from - 1)
-      unmove(i, __builtin_ctzll(from));
-  }
-}
-
-
-// Calls move(i, to) for every move of man i of the side to an empty square
-// that keeps the material (no promotion): the un-moves turned round. Legal
-// or not: a move that leaves the king in check leads to a number of no
-// position.
-template <class Move>
-void ForEachQuietMove(const Placement& p, bool white, Move&& move) {
-  const Bitboard occupied = p.Occupied();
-  for (int i = 0; i < p.men; ++i) {
-    if (p.material->white[i] != white) continue;
-    if (p.material->kinds[i] == Kind::Pawn) {
-      const int step = white ? 8 : -8, at = p.sq[i], one = at + step;
+      const int way = white != back ? 8 : -8, at = p.sq[i], one = at + way;
       if (LastRank(one) || (occupied & Bit(one))) continue;
-      move(i, one);
-      const bool start = white ? at < 16 : at >= 48;
-      if (start && !(occupied & Bit(one + step))) move(i, one + step);
+      step(i, one);
+      // A double step starts on the second rank and ends on the fourth.
+      const int rank = at >> 3, twoFrom = back ? (white ? 3 : 4) : (white ? 1 : 6);
+      if (rank == twoFrom && !(occupied & Bit(one + way))) step(i, one + way);
       continue;
     }
     for (Bitboard to = AttacksOf(p.material->kinds[i], p.sq[i], occupied) & ~occupied; to; to &= to - 1)
-      move(i, __builtin_ctzll(to));
+      step(i, __builtin_ctzll(to));
   }
+}
+template <class Unmove>
+void ForEachUnmove(const Placement& p, bool white, Unmove&& unmove) {
+  ForEachQuietStep<true>(p, white, unmove);
+}
+template <class Move>
+void ForEachQuietMove(const Placement& p, bool white, Move&& move) {
+  ForEachQuietStep<false>(p, white, move);
 }
 
 // Calls found(index) for every index in [begin, end) whose cell holds v.
