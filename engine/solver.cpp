@@ -1084,14 +1084,23 @@ void Builder::Solve(Table& table) {
       distinct = distinct && (pawns  ? !like || numbering.Index(p.sq) == index
                               : like ? IndexOf(p.sq, men, like) == index
                                      : !OnLongDiagonal(p.sq[0]) || belowFirst());
-      const Strikes strikes = distinct ? Strikes(p, occupied) : Strikes{};
+      const std::uint64_t bit = std::uint64_t{1} << (index & 63);
+      if (!distinct) {  // a number of no position, for either side
+        for (int side = 0; side < 2; ++side) {
+          table.cells[side][index] = kNoPosition;
+          open[side][index] = 0;
+          settled[side][index >> 6] |= bit;
+          none[side][index >> 6] |= bit;
+        }
+        continue;
+      }
+      const Strikes strikes(p, occupied);
       for (int side = 0; side < 2; ++side) {
         const bool white = side == 0;
         Value& cell = table.cells[side][index];
         cell = kDraw;
         open[side][index] = 0;
-        const std::uint64_t bit = std::uint64_t{1} << (index & 63);
-        if (!distinct || strikes.inCheck[1 - side]) {
+        if (strikes.inCheck[1 - side]) {
           cell = kNoPosition;
           settled[side][index >> 6] |= bit;
           none[side][index >> 6] |= bit;
