@@ -34,6 +34,10 @@ constexpr int kCompressionLevel = 5;
 // order 5.6% worse than the best for KQRKR with White to move; 512, 1.8%.
 constexpr std::uint64_t kSampleBlocks = 512;
 constexpr int kTrialLevel = 1;
+// The orders are first ranked on this many of the sample's blocks; the
+// kOrdersKept best go on to the rest of it.
+constexpr std::uint64_t kFirstSampleBlocks = 128;
+constexpr std::size_t kOrdersKept = 4;
 
 // FNV-1a (64-bit) of the cells, White to move's then Black's: one byte
 // after another, so it runs on a thread of its own beside the blocks'
@@ -177,23 +181,52 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
       const std::uint32_t golden = static_cast<std::uint32_t>((i + 1) * 2654435769u);
       firsts[i] = (sample == h.blocks ? i : (std::uint64_t{golden} * h.blocks) >> 32) * kBlockCells;
     }
-    std::vector<std::uint64_t> bytes(2 * candidates.size());
-    ParallelFor(
-        bytes.size(), threads,
-        [&](int slot, std::uint64_t begin, std::uint64_t end) {
-          for (std::uint64_t c = begin; c < end; ++c) {
-            const int s = static_cast<int>(c / candidates.size());
-            const CellOrder order(numbering, candidates[c % candidates.size()].data());
-            for (const std::uint64_t first : firsts)
-              bytes[c] += pack(slot, table.cells[s], order, first,
-                               std::min<std::size_t>(kBlockCells, h.positions - first), true);
-          }
-        },
-        1);
+    // Every order on the sample's first blocks, then the few that pack
+    // those smallest on the rest: the order kept is the one the whole
+    // sample ranks first whenever it is among them (it was on every
+    // material tried), at under half the work.
+    const std::size_t tries = candidates.size();
+    std::vector<std::uint64_t> bytes(2 * tries);
+    auto trySample = [&](const std::vector<std::size_t>& tried, std::uint64_t from, std::uint64_t to) {
+      // One unit of work is a tried order on a stretch of the sample, so
+      // that the threads share it evenly (the same sums on any number).
+      constexpr std::uint64_t kStretch = 32;
+      const std::uint64_t stretches = (to - from + kStretch - 1) / kStretch;
+      std::vector<std::uint64_t> got(tried.size() * stretches);
+      ParallelFor(
+          got.size(), threads,
+          [&](int slot, std::uint64_t begin, std::uint64_t end) {
+            for (std::uint64_t u = begin; u < end; ++u) {
+              const std::size_t c = tried[u / stretches];
+              const CellOrder order(numbering, candidates[c % tries].data());
+              const std::uint64_t low = from + (u % stretches) * kStretch, high = std::min(to, low + kStretch);
+              for (std::uint64_t i = low; i < high; ++i)
+                got[u] += pack(slot, table.cells[c / tries], order, firsts[i],
+                               std::min<std::size_t>(kBlockCells, h.positions - firsts[i]), true);
+            }
+          },
+          1);
+      for (std::size_t u = 0; u < got.size(); ++u) bytes[tried[u / stretches]] += got[u];
+    };
+    std::vector<std::size_t> all(2 * tries);
+    for (std::size_t c = 0; c < all.size(); ++c) all[c] = c;
+    const std::uint64_t early = std::min<std::uint64_t>(kFirstSampleBlocks, sample);
+    trySample(all, 0, early);
+    std::vector<std::size_t> kept;
     for (int s = 0; s < 2; ++s) {
-      std::size_t best = 0;
-      for (std::size_t c = 1; c < candidates.size(); ++c)
-        if (bytes[s * candidates.size() + c] < bytes[s * candidates.size() + best]) best = c;
+      std::vector<std::size_t> side(tries);
+      for (std::size_t c = 0; c < tries; ++c) side[c] = s * tries + c;
+      std::stable_sort(side.begin(), side.end(), [&](std::size_t a, std::size_t b) { return bytes[a] < bytes[b]; });
+      side.resize(std::min(kOrdersKept, tries));
+      std::sort(side.begin(), side.end());
+      kept.insert(kept.end(), side.begin(), side.end());
+    }
+    if (early < sample) trySample(kept, early, sample);
+    for (int s = 0; s < 2; ++s) {
+      std::size_t best = tries;
+      for (const std::size_t c : kept)  // ascending, so the first of a tie
+        if (c / tries == static_cast<std::size_t>(s) && (best == tries || bytes[c] < bytes[s * tries + best]))
+          best = c % tries;
       orders[s] = CellOrder(numbering, candidates[best].data());
       for (int j = 0; j < numbering.men; ++j) h.order[s][j] = candidates[best][j];
     }
