@@ -806,6 +806,9 @@ void Builder::Solve(Table& table) {
   Bits settled[2] = {Bits(count / 64 + 1), Bits(count / 64 + 1)};
   // The numbers of no position (their cells hold 0, settled).
   Bits none[2] = {Bits(count / 64 + 1), Bits(count / 64 + 1)};
+  // The open positions with a capture or promotion into a win of the other
+  // side: only their losses can be longer than the pass that finds them.
+  Bits intoWin[2] = {Bits(count / 64 + 1), Bits(count / 64 + 1)};
   auto isSettled = [&](int side, std::uint64_t q) {
     return (Shared(settled[side][q >> 6]).load(std::memory_order_relaxed) >> (q & 63)) & 1;
   };
@@ -1061,7 +1064,8 @@ void Builder::Solve(Table& table) {
     int digit = -1;  // the last man's
     for (std::uint64_t index = begin; index < end; ++index) {
       if ((index & 63) == 0)
-        settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] = 0;
+        settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] =
+            intoWin[0][index >> 6] = intoWin[1][index >> 6] = 0;
       if (digit < 0 || ++digit == lastRadix) {
         numbering.Squares(index, p.sq);
         digit = static_cast<int>(index % static_cast<std::uint64_t>(lastRadix));
@@ -1160,6 +1164,7 @@ void Builder::Solve(Table& table) {
           settled[side][index >> 6] |= bit;
         } else {
           open[side][index] = static_cast<std::uint8_t>(moves);
+          if (captureLoss) intoWin[side][index >> 6] |= bit;
         }
         if (pawnsFaceToFace)
           forEachEpChance(p, white, [&](int square, Value best) {
@@ -1373,9 +1378,12 @@ void Builder::Solve(Table& table) {
           settle(moverSide, q);
           // The last move that did not lose: lost in k, or in the longest
           // capture into a win if that is longer.
-          Placement before{&menOf, {}, men, like, &numbering};
-          numbering.Squares(q, before.sq);
-          const int depth = std::max(k, longestCaptureLoss(before, mover));
+          int depth = k;
+          if ((intoWin[moverSide][q >> 6] >> (q & 63)) & 1) {
+            Placement before{&menOf, {}, men, like, &numbering};
+            numbering.Squares(q, before.sq);
+            depth = std::max(k, longestCaptureLoss(before, mover));
+          }
           const Value lost = lossValue(depth);
           Shared(candidates[q]).store(lost, std::memory_order_relaxed);
           countLoss(slot, moverSide, lost);
@@ -1436,6 +1444,7 @@ void Builder::Solve(Table& table) {
     if ((!changed && k >= pending) || beyond) break;
   }
   for (auto& side : open) Counts().swap(side);
+  for (auto& side : intoWin) Bits().swap(side);
 
   BuildReport r;
   r.name = m.Name();
