@@ -182,9 +182,10 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
       firsts[i] = (sample == h.blocks ? i : (std::uint64_t{golden} * h.blocks) >> 32) * kBlockCells;
     }
     // Every order on the sample's first blocks, then the few that pack
-    // those smallest on the rest: the order kept is the one the whole
-    // sample ranks first whenever it is among them (it was on every
-    // material tried), at under half the work.
+    // those smallest on the rest, at under half the work: the order kept
+    // is the one the whole sample ranks first whenever that one is among
+    // the few (on every five-men material tried; two of the 36 of up to
+    // four men keep another).
     const std::size_t tries = candidates.size();
     std::vector<std::uint64_t> bytes(2 * tries);
     auto trySample = [&](const std::vector<std::size_t>& tried, std::uint64_t from, std::uint64_t to) {
