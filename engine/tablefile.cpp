@@ -35,9 +35,10 @@ constexpr int kCompressionLevel = 5;
 constexpr std::uint64_t kSampleBlocks = 512;
 constexpr int kTrialLevel = 1;
 // The orders are first ranked on this many of the sample's blocks; the
-// kOrdersKept best go on to the rest of it.
+// kOrdersKept best go on to the rest of it. On the first blocks the whole
+// sample's best ranked as low as sixth (KPPKP) and thirteenth (KNNKN).
 constexpr std::uint64_t kFirstSampleBlocks = 128;
-constexpr std::size_t kOrdersKept = 4;
+constexpr std::size_t kOrdersKept = 8;
 
 // FNV-1a (64-bit) of the cells, White to move's then Black's: one byte
 // after another, so it runs on a thread of its own beside the blocks'
@@ -182,10 +183,10 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
       firsts[i] = (sample == h.blocks ? i : (std::uint64_t{golden} * h.blocks) >> 32) * kBlockCells;
     }
     // Every order on the sample's first blocks, then the few that pack
-    // those smallest on the rest, at under half the work: the order kept
-    // is the one the whole sample ranks first whenever that one is among
-    // the few (on every five-men material tried; two of the 36 of up to
-    // four men keep another).
+    // those smallest on the rest, at 55% of the work: the order kept is
+    // the one the whole sample ranks first whenever that one is among the
+    // few (for all but KNNKN of the 110 five-men materials; KBKB and KBKN
+    // of the 36 of up to four men keep another too).
     const std::size_t tries = candidates.size();
     std::vector<std::uint64_t> bytes(2 * tries);
     auto trySample = [&](const std::vector<std::size_t>& tried, std::uint64_t from, std::uint64_t to) {
