@@ -964,6 +964,16 @@ void Builder::Solve(Table& table) {
     return longest;
   };
 
+  // The depth of a position of `side` whose last open move is found lost
+  // at pass k: k, or its longest capture into a win if that is longer
+  // (only a position the setup found such a capture for has one).
+  auto lossDepth = [&](int side, std::uint64_t q, int k) {
+    if (!((intoWin[side][q >> 6] >> (q & 63)) & 1)) return k;
+    Placement p{&menOf, {}, men, like, &numbering};
+    numbering.Squares(q, p.sq);
+    return std::max(k, longestCaptureLoss(p, side == 0));
+  };
+
   // The deepest pass something waits for: a win by a capture set in the
   // setup, or a loss whose longest capture into a win is longer than the
   // pass that found its last quiet move lost. Such a loss is written at
@@ -1089,27 +1099,27 @@ void Builder::Solve(Table& table) {
                               : like ? IndexOf(p.sq, men, like) == index
                                      : !OnLongDiagonal(p.sq[0]) || belowFirst());
       const std::uint64_t bit = std::uint64_t{1} << (index & 63);
-      if (!distinct) {  // a number of no position, for either side
-        for (int side = 0; side < 2; ++side) {
-          table.cells[side][index] = kNoPosition;
-          open[side][index] = 0;
-          settled[side][index >> 6] |= bit;
-          none[side][index >> 6] |= bit;
-        }
+      auto noPosition = [&](int side) {
+        table.cells[side][index] = kNoPosition;
+        open[side][index] = 0;
+        settled[side][index >> 6] |= bit;
+        none[side][index >> 6] |= bit;
+      };
+      if (!distinct) {  // for either side
+        noPosition(0);
+        noPosition(1);
         continue;
       }
       const Strikes strikes(p, occupied);
       for (int side = 0; side < 2; ++side) {
         const bool white = side == 0;
+        if (strikes.inCheck[1 - side]) {
+          noPosition(side);
+          continue;
+        }
         Value& cell = table.cells[side][index];
         cell = kDraw;
         open[side][index] = 0;
-        if (strikes.inCheck[1 - side]) {
-          cell = kNoPosition;
-          settled[side][index >> 6] |= bit;
-          none[side][index >> 6] |= bit;
-          continue;
-        }
         bool anyMove = false;
         int captureWin = 0, captureLoss = 0, moves = 0;
         auto exit = [&](Value v) {
@@ -1376,14 +1386,7 @@ void Builder::Solve(Table& table) {
             if (shared.fetch_sub(1, std::memory_order_relaxed) != 1) return;  // moves are left that do not lose yet
           }
           settle(moverSide, q);
-          // The last move that did not lose: lost in k, or in the longest
-          // capture into a win if that is longer.
-          int depth = k;
-          if ((intoWin[moverSide][q >> 6] >> (q & 63)) & 1) {
-            Placement before{&menOf, {}, men, like, &numbering};
-            numbering.Squares(q, before.sq);
-            depth = std::max(k, longestCaptureLoss(before, mover));
-          }
+          const int depth = lossDepth(moverSide, q, k);
           const Value lost = lossValue(depth);
           Shared(candidates[q]).store(lost, std::memory_order_relaxed);
           countLoss(slot, moverSide, lost);
@@ -1426,9 +1429,7 @@ void Builder::Solve(Table& table) {
         if (isSettled(moverSide, q) || candidates[q] != kDraw) continue;
         if (open[moverSide][q]-- != 1) continue;
         settle(moverSide, q);
-        Placement before{&menOf, {}, men, like, &numbering};
-        numbering.Squares(q, before.sq);
-        const int depth = std::max(k, longestCaptureLoss(before, mover));
+        const int depth = lossDepth(moverSide, q, k);
         candidates[q] = lossValue(depth);
         countLoss(0, moverSide, candidates[q]);
         note(moverSide, q, candidates[q]);
