@@ -257,18 +257,23 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   h.checksum = checksum;
   for (auto c : contexts) ZSTD_freeCCtx(c);
   if (failed) throw TableFileError("Error: cannot compress \"" + path + "\": " + ZSTD_getErrorName(failed));
-  std::vector<std::uint64_t> offsets;
-  std::vector<std::uint8_t> body;
-  const std::uint64_t start = sizeof h + (total + 1) * sizeof(std::uint64_t);
-  for (const auto& block : packed) {
-    offsets.push_back(start + body.size());
-    body.insert(body.end(), block.begin(), block.end());
-  }
-  offsets.push_back(start + body.size());
+  // The blocks laid end to end on the threads (on one, copying a pawn
+  // material's 125 MB into a growing vector took a sixth of a second).
+  std::vector<std::uint64_t> offsets(total + 1);
+  offsets[0] = sizeof h + (total + 1) * sizeof(std::uint64_t);
+  for (std::uint64_t k = 0; k < total; ++k) offsets[k + 1] = offsets[k] + packed[k].size();
+  const std::uint64_t bodySize = offsets[total] - offsets[0];
+  std::unique_ptr<std::uint8_t[]> body(new std::uint8_t[std::max<std::uint64_t>(bodySize, 1)]);
+  ParallelFor(total, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+    for (std::uint64_t k = begin; k < end; ++k) {
+      if (!packed[k].empty()) std::memcpy(body.get() + (offsets[k] - offsets[0]), packed[k].data(), packed[k].size());
+      std::vector<std::uint8_t>().swap(packed[k]);
+    }
+  }, 1024);
   WriteTableFile(
       path, {std::span(reinterpret_cast<const std::uint8_t*>(&h), sizeof h),
              std::span(reinterpret_cast<const std::uint8_t*>(offsets.data()), offsets.size() * sizeof(std::uint64_t)),
-             std::span(body.data(), body.size())});
+             std::span(body.get(), bodySize)});
 }
 
 std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error,
