@@ -861,6 +861,19 @@ void Builder::Solve(Table& table) {
     for (int slot = 0; slot < slots; ++slot) n += lossesBy[static_cast<std::size_t>(slot * 2 + side)][v];
     return n;
   };
+  // The same for the wins as they are set (a win by a capture that a quiet
+  // move beats stays counted at its first value): a pass going back from
+  // fewer than kFew positions runs on one thread, as waking the others
+  // took longer (about a millisecond a pass on 13, in the long tail of
+  // passes that find a few hundred positions each).
+  constexpr std::uint64_t kFew = 512;
+  std::vector<std::array<std::uint64_t, 256>> winsBy(static_cast<std::size_t>(slots) * 2);
+  auto countWin = [&](int slot, int side, int v) { ++winsBy[static_cast<std::size_t>(slot * 2 + side)][v]; };
+  auto winsHolding = [&](int side, int v) {
+    std::uint64_t n = 0;
+    for (int slot = 0; slot < slots; ++slot) n += winsBy[static_cast<std::size_t>(slot * 2 + side)][v];
+    return n;
+  };
   // The positions of the side whose value may still change.
   auto undecided = [&](int side) {
     std::atomic<std::uint64_t> fixed{0};
@@ -1167,6 +1180,7 @@ void Builder::Solve(Table& table) {
         } else if (captureWin) {
           cell = static_cast<Value>(captureWin);  // a quiet move may mate sooner
           note(side, index, cell);
+          countWin(slot, side, captureWin);
           deepest = std::max(deepest, captureWin);
         } else if (moves == 0) {  // every move a capture into a win
           cell = lossValue(captureLoss);
@@ -1221,7 +1235,7 @@ void Builder::Solve(Table& table) {
       if (winPasses == WinPasses::kForward ||
           (winPasses == WinPasses::kFewer && losses > count / 4096 && undecided(mover ? 0 : 1) < losses)) {
         const Cells& lost = table.cells[side];
-        ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+        ParallelFor(count, threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
           const int wonSide = mover ? 0 : 1;
           bool any = false;
           auto win = [&](std::uint64_t q) {
@@ -1233,6 +1247,7 @@ void Builder::Solve(Table& table) {
             settle(wonSide, q);
             open[wonSide][q] = 0;
             note(wonSide, q, static_cast<Value>(k));
+            countWin(slot, wonSide, k);
             any = true;
           };
           // One position's moves: where each leads, and the pawn's square
@@ -1295,7 +1310,7 @@ void Builder::Solve(Table& table) {
           if (any) changed.store(true, std::memory_order_relaxed);
         });
       } else {
-        ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+        ParallelFor(count, losses < kFew ? 1 : threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
           bool any = false;
           Pipeline pipeline;
           const int wonSide = mover ? 0 : 1;
@@ -1313,6 +1328,7 @@ void Builder::Solve(Table& table) {
                 settle(wonSide, q);
                 open[wonSide][q] = 0;
                 note(wonSide, q, static_cast<Value>(k));
+                countWin(slot, wonSide, k);
                 any = true;
               }
               return;
@@ -1322,6 +1338,7 @@ void Builder::Solve(Table& table) {
                 settle(wonSide, q);
                 Shared(open[wonSide][q]).store(0, std::memory_order_relaxed);
                 note(wonSide, q, static_cast<Value>(k));
+                countWin(slot, wonSide, k);
                 any = true;
                 break;
               }
@@ -1363,6 +1380,7 @@ void Builder::Solve(Table& table) {
           settle(wonSide, q);
           open[wonSide][q] = 0;
           note(wonSide, q, static_cast<Value>(k));
+          countWin(0, wonSide, k);
           changed = true;
         }
       }
@@ -1371,7 +1389,7 @@ void Builder::Solve(Table& table) {
       const bool mover = side == 1;           // the side that moved into the win
       const int moverSide = mover ? 0 : 1;
       Cells& candidates = table.cells[moverSide];
-      ParallelFor(count, threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
+      ParallelFor(count, winsHolding(side, k) < kFew ? 1 : threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
         bool any = false;
         int deepest = 0;
         Pipeline pipeline;
