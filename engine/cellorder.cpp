@@ -1,5 +1,7 @@
 #include "engine/cellorder.h"
 
+#include <algorithm>
+
 namespace engine {
 
 CellOrder::CellOrder(const Numbering& numbering) : digits_(numbering.men) {
@@ -80,6 +82,31 @@ std::uint64_t CellOrder::Number(std::uint64_t fileIndex) const {
     index += TakeDigit(fileIndex, radix_[d]) * worth_[d];
   }
   return index;
+}
+
+std::uint64_t CellOrder::Cycle(std::uint64_t block) const {
+  if (digits_ < 3 || places_[digits_ - 3] != digits_ - 1) return 0;
+  const std::uint64_t cycle = placeWorth_[digits_ - 3] * radix_[digits_ - 1];
+  return cycle % block == 0 ? cycle : 0;
+}
+
+void CellOrder::GatherCycle(const Value* cells, std::uint64_t first, Value* into) const {
+  const int a = places_[digits_ - 2], b = places_[digits_ - 1];
+  const std::uint64_t runs = radix_[digits_ - 1], ra = radix_[a], rb = radix_[b], plane = ra * rb;
+  const Value* const base = cells + Number(first);
+  // Sixteen runs at a time, so that each of the cells' lines in `into` is
+  // written sixteen bytes at once (they stand a block's width apart, and
+  // so share the cache's sets).
+  constexpr std::uint64_t kTile = 16;
+  for (std::uint64_t i = 0; i < ra; ++i)
+    for (std::uint64_t j0 = 0; j0 < rb; j0 += kTile) {
+      const std::uint64_t tile = std::min(kTile, rb - j0);
+      const Value* from[kTile];
+      for (std::uint64_t t = 0; t < tile; ++t) from[t] = base + i * worth_[a] + (j0 + t) * worth_[b];
+      Value* to = into + i * rb + j0;
+      for (std::uint64_t l = 0; l < runs; ++l, to += plane)
+        for (std::uint64_t t = 0; t < tile; ++t) to[t] = from[t][l];
+    }
 }
 
 bool FileOrder(const FileHeader& h, const Numbering& numbering, int side, CellOrder& order) {

@@ -41,6 +41,16 @@ class CellOrder {
   // (k < count) is number + k x stride.
   template <class Run>
   void ForEachRun(std::uint64_t first, std::uint64_t n, Run&& run) const;
+  // The cells of every value of the order's three fastest digits, when the
+  // slowest of those three is the numbering's last (its cells side by side
+  // in memory) and they make a whole number of blocks of `block` cells;
+  // else 0. Gathering such a stretch at once reads each run of the last
+  // digit's cells once, where block by block reads the same lines in turn
+  // (their 8,192 lines of a pawn's 48 squares fill a core's cache).
+  std::uint64_t Cycle(std::uint64_t block) const;
+  // Copies the file's cells [first, first + Cycle) of the numbering's
+  // `cells` into `into`, first a multiple of the stretch.
+  void GatherCycle(const Value* cells, std::uint64_t first, Value* into) const;
 
  private:
   int digits_ = 0;

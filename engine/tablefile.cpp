@@ -108,8 +108,19 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   struct Room {
     std::vector<Value> cells = std::vector<Value>(kBlockCells);
     std::vector<std::uint8_t> packed = std::vector<std::uint8_t>(ZSTD_compressBound(kBlockCells));
+    std::vector<Value> stretch;  // a CellOrder::Cycle's cells
   };
   std::vector<Room> rooms(contexts.size() / 2);
+  // The whole table's checksum, one byte after another, on a thread of its
+  // own from the start: on a pawn material it takes as long as all the
+  // rest of the writing on 13 threads.
+  std::uint64_t checksum = 0;
+  struct Joined {
+    std::thread thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } sum{std::thread([&] { checksum = Fnv(table.cells[1], Fnv(table.cells[0], kFnvStart)); })};
   for (std::size_t i = 0; i < contexts.size(); ++i) {
     ZSTD_CCtx*& c = contexts[i];
     c = ZSTD_createCCtx();
@@ -118,20 +129,10 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
   }
   std::atomic<std::size_t> failed{0};
-  // Compresses the file's cells [first, first + n) of a side in `order`
-  // with worker `slot`'s context; the size, 0 when zstd failed.
-  auto pack = [&](int slot, const Cells& side, const CellOrder& order, std::uint64_t first, std::size_t n,
-                  bool trial = false) {
+  // Compresses n cells with worker `slot`'s context into its room; the
+  // size, 0 when zstd failed.
+  auto compress = [&](int slot, const Value* from, std::size_t n, bool trial) {
     Room& room = rooms[static_cast<std::size_t>(slot)];
-    const Value* from = side.data() + first;
-    if (!order.Identity()) {
-      Value* into = room.cells.data();
-      order.ForEachRun(first, n,
-                       [&](std::uint64_t at, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {
-                         for (std::uint64_t k = 0; k < count; ++k) into[at + k] = side[number + k * stride];
-                       });
-      from = into;
-    }
     const std::size_t size = ZSTD_compress2(contexts[static_cast<std::size_t>(slot) * 2 + trial], room.packed.data(),
                                             room.packed.size(), from, n);
     if (ZSTD_isError(size)) {
@@ -139,6 +140,20 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
       return std::size_t{0};
     }
     return size;
+  };
+  // Compresses the file's cells [first, first + n) of a side in `order`.
+  auto pack = [&](int slot, const Cells& side, const CellOrder& order, std::uint64_t first, std::size_t n,
+                  bool trial = false) {
+    const Value* from = side.data() + first;
+    if (!order.Identity()) {
+      Value* into = rooms[static_cast<std::size_t>(slot)].cells.data();
+      order.ForEachRun(first, n,
+                       [&](std::uint64_t at, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {
+                         for (std::uint64_t k = 0; k < count; ++k) into[at + k] = side[number + k * stride];
+                       });
+      from = into;
+    }
+    return compress(slot, from, n, trial);
   };
   // Each side's order: a block of 4,096 cells spans the two digits that
   // vary fastest (a pawn's 48 squares and a piece's 64 a little of a third),
@@ -237,23 +252,41 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   // own (on the threads given), then their offsets and their end.
   const std::uint64_t total = 2 * h.blocks;
   std::vector<std::vector<std::uint8_t>> packed(total);
-  std::uint64_t checksum = 0;
-  std::thread sum([&] { checksum = Fnv(table.cells[1], Fnv(table.cells[0], kFnvStart)); });
+  // Each side's blocks in units that share the table's lines (above): a
+  // stretch of the order's three fastest digits gathered at once where it
+  // has one, else 64 blocks gathered one by one.
+  std::uint64_t cycle[2], unitBlocks[2], units[2];
+  for (int s = 0; s < 2; ++s) {
+    cycle[s] = orders[s].Identity() ? 0 : orders[s].Cycle(kBlockCells);
+    if (cycle[s] && h.positions % cycle[s] != 0) cycle[s] = 0;
+    unitBlocks[s] = cycle[s] ? cycle[s] / kBlockCells : 64;
+    units[s] = (h.blocks + unitBlocks[s] - 1) / unitBlocks[s];
+  }
   ParallelFor(
-      total, threads,
+      units[0] + units[1], threads,
       [&](int slot, std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t k = begin; k < end; ++k) {
-          const int s = static_cast<int>(k / h.blocks);
-          const std::size_t first = (k % h.blocks) * kBlockCells;
-          const std::size_t n = std::min<std::size_t>(kBlockCells, h.positions - first);
-          const std::size_t size = pack(slot, table.cells[s], orders[s], first, n);
-          if (!size) return;
-          const auto& room = rooms[static_cast<std::size_t>(slot)].packed;
-          packed[k].assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(size));
+        Room& room = rooms[static_cast<std::size_t>(slot)];
+        for (std::uint64_t u = begin; u < end; ++u) {
+          const int s = u < units[0] ? 0 : 1;
+          const std::uint64_t firstBlock = (u - (s ? units[0] : 0)) * unitBlocks[s];
+          const std::uint64_t lastBlock = std::min(h.blocks, firstBlock + unitBlocks[s]);
+          if (cycle[s]) {
+            room.stretch.resize(cycle[s]);
+            orders[s].GatherCycle(table.cells[s].data(), firstBlock * kBlockCells, room.stretch.data());
+          }
+          for (std::uint64_t b = firstBlock; b < lastBlock; ++b) {
+            const std::size_t first = b * kBlockCells;
+            const std::size_t n = std::min<std::size_t>(kBlockCells, h.positions - first);
+            const std::size_t size =
+                cycle[s] ? compress(slot, room.stretch.data() + (first - firstBlock * kBlockCells), n, false)
+                         : pack(slot, table.cells[s], orders[s], first, n);
+            if (!size) return;
+            packed[s * h.blocks + b].assign(room.packed.begin(), room.packed.begin() + static_cast<std::ptrdiff_t>(size));
+          }
         }
       },
-      64);  // runs of blocks that share the table's lines (above)
-  sum.join();
+      1);
+  sum.thread.join();
   h.checksum = checksum;
   for (auto c : contexts) ZSTD_freeCCtx(c);
   if (failed) throw TableFileError("Error: cannot compress \"" + path + "\": " + ZSTD_getErrorName(failed));

@@ -227,6 +227,37 @@ TEST(EngineCellOrder, EveryOrderMapsEachNumberOnceAndItsRunsWalkIt) {
   }
 }
 
+// A stretch gathered at once holds the cells that the runs would give, in
+// every order that has one, and only such orders (the numbering's last digit
+// third fastest) do.
+TEST(EngineCellOrder, AStretchGatheredAtOnceIsItsRuns) {
+  std::string error;
+  for (const char* name : {"KQK", "KRKP", "KPKP"}) {
+    SCOPED_TRACE(name);
+    const Numbering numbering(*Material::Parse(name, error));
+    const int men = numbering.men;
+    std::vector<Value> cells(numbering.count);
+    for (std::uint64_t i = 0; i < numbering.count; ++i) cells[i] = static_cast<Value>((i * 2654435761u) >> 11);
+    std::uint8_t places[kMaxNumberedMen] = {0, 1, 2, 3, 4};
+    int gathered = 0;
+    do {
+      const CellOrder order(numbering, places);
+      const std::uint64_t cycle = order.Cycle(kBlockCells);
+      ASSERT_EQ(cycle != 0, places[men - 3] == men - 1);
+      if (!cycle) continue;
+      ++gathered;
+      ASSERT_EQ(cycle % kBlockCells, 0u);
+      ASSERT_EQ(numbering.count % cycle, 0u);
+      std::vector<Value> into(cycle);
+      for (const std::uint64_t first : {std::uint64_t{0}, numbering.count - cycle, numbering.count / cycle / 2 * cycle}) {
+        order.GatherCycle(cells.data(), first, into.data());
+        for (std::uint64_t f = 0; f < cycle; ++f) ASSERT_EQ(into[f], cells[order.Number(first + f)]) << first + f;
+      }
+    } while (std::next_permutation(places, places + men));
+    EXPECT_GT(gathered, 0);
+  }
+}
+
 // Small builds against the published figures: the longest mates of KQK and
 // KRK, both sides in one table, and the file read back.
 // The kept workers serve one split of work at a time: splits from two
