@@ -861,14 +861,18 @@ void Builder::Solve(Table& table) {
     for (int slot = 0; slot < slots; ++slot) n += lossesBy[static_cast<std::size_t>(slot * 2 + side)][v];
     return n;
   };
-  // The same for the wins as they are set (a win by a capture that a quiet
-  // move beats stays counted at its first value): a pass going back from
-  // fewer than kFew positions runs on one thread, as waking the others
-  // took longer (about a millisecond a pass on 13, in the long tail of
-  // passes that find a few hundred positions each).
+  // The same for the wins the passes find: a pass going back from fewer
+  // than kFew positions runs on one thread, as waking the others took
+  // longer (about a millisecond a pass on 13, in the long tail of passes
+  // that find a few hundred positions each). The setup's wins by a capture
+  // are not counted (one count a position cost a twentieth of a one-thread
+  // build): up to the deepest of them, a loss pass always shares out.
   constexpr std::uint64_t kFew = 512;
   std::vector<std::array<std::uint64_t, 256>> winsBy(static_cast<std::size_t>(slots) * 2);
-  auto countWin = [&](int slot, int side, int v) { ++winsBy[static_cast<std::size_t>(slot * 2 + side)][v]; };
+  int captureWinsUpTo[2] = {};
+  auto countWin = [&](int slot, int side, int v, std::uint64_t n = 1) {
+    winsBy[static_cast<std::size_t>(slot * 2 + side)][v] += n;
+  };
   auto winsHolding = [&](int side, int v) {
     std::uint64_t n = 0;
     for (int slot = 0; slot < slots; ++slot) n += winsBy[static_cast<std::size_t>(slot * 2 + side)][v];
@@ -1180,7 +1184,6 @@ void Builder::Solve(Table& table) {
         } else if (captureWin) {
           cell = static_cast<Value>(captureWin);  // a quiet move may mate sooner
           note(side, index, cell);
-          countWin(slot, side, captureWin);
           deepest = std::max(deepest, captureWin);
         } else if (moves == 0) {  // every move a capture into a win
           cell = lossValue(captureLoss);
@@ -1200,6 +1203,17 @@ void Builder::Solve(Table& table) {
     }
     waitFor(deepest);
   });
+  // The deepest win by a capture of each side: the wins the setup left,
+  // from the values the pages have held.
+  for (int side = 0; side < 2; ++side) {
+    std::uint64_t held[2] = {};
+    for (std::uint64_t page = 0; page < pages; ++page) {
+      held[0] |= present[side][page * 4];
+      held[1] |= present[side][page * 4 + 1];
+    }
+    held[0] &= ~std::uint64_t{1};  // 0, a draw
+    captureWinsUpTo[side] = held[1] ? 127 - __builtin_clzll(held[1]) : held[0] ? 63 - __builtin_clzll(held[0]) : 0;
+  }
   for (auto& some : found) {
     chances.insert(chances.end(), some.begin(), some.end());
     std::vector<EpChance>().swap(some);
@@ -1237,7 +1251,7 @@ void Builder::Solve(Table& table) {
         const Cells& lost = table.cells[side];
         ParallelFor(count, threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
           const int wonSide = mover ? 0 : 1;
-          bool any = false;
+          std::uint64_t wins = 0;  // found here, all in k
           auto win = [&](std::uint64_t q) {
             if (beyond) {  // a mate in 128 moves: no cell holds it
               if (won[q] == kDraw) tooDeepWin.store(k, std::memory_order_relaxed);
@@ -1247,8 +1261,7 @@ void Builder::Solve(Table& table) {
             settle(wonSide, q);
             open[wonSide][q] = 0;
             note(wonSide, q, static_cast<Value>(k));
-            countWin(slot, wonSide, k);
-            any = true;
+            ++wins;
           };
           // One position's moves: where each leads, and the pawn's square
           // after a double step (else -1). Those of the last position are
@@ -1307,11 +1320,14 @@ void Builder::Solve(Table& table) {
             }
           }
           decide(moves[now ^ 1]);
-          if (any) changed.store(true, std::memory_order_relaxed);
+          if (wins) {
+            countWin(slot, wonSide, k, wins);
+            changed.store(true, std::memory_order_relaxed);
+          }
         });
       } else {
         ParallelFor(count, losses < kFew ? 1 : threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
-          bool any = false;
+          std::uint64_t wins = 0;  // found here, all in k
           Pipeline pipeline;
           const int wonSide = mover ? 0 : 1;
           auto mark = [&](std::uint64_t q) {
@@ -1328,8 +1344,7 @@ void Builder::Solve(Table& table) {
                 settle(wonSide, q);
                 open[wonSide][q] = 0;
                 note(wonSide, q, static_cast<Value>(k));
-                countWin(slot, wonSide, k);
-                any = true;
+                ++wins;
               }
               return;
             }
@@ -1338,8 +1353,7 @@ void Builder::Solve(Table& table) {
                 settle(wonSide, q);
                 Shared(open[wonSide][q]).store(0, std::memory_order_relaxed);
                 note(wonSide, q, static_cast<Value>(k));
-                countWin(slot, wonSide, k);
-                any = true;
+                ++wins;
                 break;
               }
           };
@@ -1366,7 +1380,10 @@ void Builder::Solve(Table& table) {
             pipeline.Next(mark);
           });
           pipeline.Finish(mark);
-          if (any) changed.store(true, std::memory_order_relaxed);
+          if (wins) {
+            countWin(slot, wonSide, k, wins);
+            changed.store(true, std::memory_order_relaxed);
+          }
         });
       }
       const int wonSide = mover ? 0 : 1;
@@ -1389,7 +1406,8 @@ void Builder::Solve(Table& table) {
       const bool mover = side == 1;           // the side that moved into the win
       const int moverSide = mover ? 0 : 1;
       Cells& candidates = table.cells[moverSide];
-      ParallelFor(count, winsHolding(side, k) < kFew ? 1 : threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
+      const bool few = k > captureWinsUpTo[side] && winsHolding(side, k) < kFew;
+      ParallelFor(count, few ? 1 : threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
         bool any = false;
         int deepest = 0;
         Pipeline pipeline;
