@@ -795,11 +795,7 @@ void Builder::Solve(Table& table) {
   for (auto& side : table.cells) Cells(count).swap(side);
   // For each position not yet decided, the moves of the side to move not yet
   // known to lead to a win of the other side (captures into a draw count
-  // for ever), in the low seven bits; at 0 the position is lost. The top
-  // bit marks an open position with a capture or promotion into a win of
-  // the other side: only its loss can be longer than the pass that finds
-  // it, and the bit comes in the counter's line, which the pass fetches
-  // anyway.
+  // for ever); at 0 the position is lost.
   using Counts = std::vector<std::uint8_t, LargeAllocator<std::uint8_t>>;
   Counts open[2] = {Counts(count), Counts(count)};
   // A bit for each position whose value can no longer change (won or lost
@@ -810,7 +806,9 @@ void Builder::Solve(Table& table) {
   Bits settled[2] = {Bits(count / 64 + 1), Bits(count / 64 + 1)};
   // The numbers of no position (their cells hold 0, settled).
   Bits none[2] = {Bits(count / 64 + 1), Bits(count / 64 + 1)};
-  constexpr std::uint8_t kOpenMoves = 0x7f, kIntoWin = 0x80;
+  // The open positions with a capture or promotion into a win of the other
+  // side: only their losses can be longer than the pass that finds them.
+  Bits intoWin[2] = {Bits(count / 64 + 1), Bits(count / 64 + 1)};
   auto isSettled = [&](int side, std::uint64_t q) {
     return (Shared(settled[side][q >> 6]).load(std::memory_order_relaxed) >> (q & 63)) & 1;
   };
@@ -984,11 +982,10 @@ void Builder::Solve(Table& table) {
   };
 
   // The depth of a position of `side` whose last open move is found lost
-  // at pass k, its counter `last` before that move: k, or its longest
-  // capture into a win if that is longer (only a position the setup marked
-  // kIntoWin has one).
-  auto lossDepth = [&](int side, std::uint64_t q, int k, std::uint8_t last) {
-    if (!(last & kIntoWin)) return k;
+  // at pass k: k, or its longest capture into a win if that is longer
+  // (only a position the setup found such a capture for has one).
+  auto lossDepth = [&](int side, std::uint64_t q, int k) {
+    if (!((intoWin[side][q >> 6] >> (q & 63)) & 1)) return k;
     Placement p{&menOf, {}, men, like, &numbering};
     numbering.Squares(q, p.sq);
     return std::max(k, longestCaptureLoss(p, side == 0));
@@ -1094,7 +1091,8 @@ void Builder::Solve(Table& table) {
     int digit = -1;  // the last man's
     for (std::uint64_t index = begin; index < end; ++index) {
       if ((index & 63) == 0)
-        settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] = 0;
+        settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] =
+            intoWin[0][index >> 6] = intoWin[1][index >> 6] = 0;
       if (digit < 0 || ++digit == lastRadix) {
         numbering.Squares(index, p.sq);
         digit = static_cast<int>(index % static_cast<std::uint64_t>(lastRadix));
@@ -1192,8 +1190,8 @@ void Builder::Solve(Table& table) {
           deepest = std::max(deepest, captureLoss);
           settled[side][index >> 6] |= bit;
         } else {
-          if (moves > kOpenMoves) throw std::logic_error(m.Name() + ": more moves than a counter holds");
-          open[side][index] = static_cast<std::uint8_t>(moves | (captureLoss ? kIntoWin : 0));
+          open[side][index] = static_cast<std::uint8_t>(moves);
+          if (captureLoss) intoWin[side][index >> 6] |= bit;
         }
         if (pawnsFaceToFace)
           forEachEpChance(p, white, [&](int square, Value best) {
@@ -1416,24 +1414,15 @@ void Builder::Solve(Table& table) {
           // open moves (a win found by a pass zeroes them): the counter
           // alone tells, one line from memory for each un-move.
           std::uint8_t& moves = open[moverSide][q];
-          std::uint8_t last;
           if (alone) {
-            last = moves;
-            if (!(last & kOpenMoves)) return;
-            if ((last & kOpenMoves) != 1) {
-              moves = static_cast<std::uint8_t>(last - 1);
-              return;
-            }
-            moves = 0;
+            if (moves == 0 || moves-- != 1) return;
           } else {
             auto shared = Shared(moves);
-            if (!(shared.load(std::memory_order_relaxed) & kOpenMoves)) return;
-            last = shared.fetch_sub(1, std::memory_order_relaxed);
-            if ((last & kOpenMoves) != 1) return;  // moves are left that do not lose yet
-            shared.store(0, std::memory_order_relaxed);
+            if (shared.load(std::memory_order_relaxed) == 0) return;
+            if (shared.fetch_sub(1, std::memory_order_relaxed) != 1) return;  // moves are left that do not lose yet
           }
           settle(moverSide, q);
-          const int depth = lossDepth(moverSide, q, k, last);
+          const int depth = lossDepth(moverSide, q, k);
           const Value lost = lossValue(depth);
           Shared(candidates[q]).store(lost, std::memory_order_relaxed);
           countLoss(slot, moverSide, lost);
@@ -1474,15 +1463,9 @@ void Builder::Solve(Table& table) {
         const int pawn = p.ManOn(at);
         const std::uint64_t q = NumberAfter(p, index, pawn, at + (mover ? -16 : 16));
         if (isSettled(moverSide, q) || candidates[q] != kDraw) continue;
-        const std::uint8_t last = open[moverSide][q];
-        if (!(last & kOpenMoves)) continue;
-        if ((last & kOpenMoves) != 1) {
-          open[moverSide][q] = static_cast<std::uint8_t>(last - 1);
-          continue;
-        }
-        open[moverSide][q] = 0;
+        if (open[moverSide][q]-- != 1) continue;
         settle(moverSide, q);
-        const int depth = lossDepth(moverSide, q, k, last);
+        const int depth = lossDepth(moverSide, q, k);
         candidates[q] = lossValue(depth);
         countLoss(0, moverSide, candidates[q]);
         note(moverSide, q, candidates[q]);
@@ -1498,6 +1481,7 @@ void Builder::Solve(Table& table) {
     if ((!changed && k >= pending) || beyond) break;
   }
   for (auto& side : open) Counts().swap(side);
+  for (auto& side : intoWin) Bits().swap(side);
 
   BuildReport r;
   r.name = m.Name();
