@@ -866,16 +866,8 @@ void Builder::Solve(Table& table) {
   // are not counted (one count a position cost a twentieth of a one-thread
   // build): up to the deepest of them, a loss pass always shares out.
   constexpr std::uint64_t kFew = 512;
-  std::vector<std::array<std::uint64_t, 256>> winsBy(static_cast<std::size_t>(slots) * 2);
+  std::atomic<std::uint64_t> winsFound[2];  // by the pass under way, each side's
   int captureWinsUpTo[2] = {};
-  auto countWin = [&](int slot, int side, int v, std::uint64_t n = 1) {
-    winsBy[static_cast<std::size_t>(slot * 2 + side)][v] += n;
-  };
-  auto winsHolding = [&](int side, int v) {
-    std::uint64_t n = 0;
-    for (int slot = 0; slot < slots; ++slot) n += winsBy[static_cast<std::size_t>(slot * 2 + side)][v];
-    return n;
-  };
   // The positions of the side whose value may still change.
   auto undecided = [&](int side) {
     std::atomic<std::uint64_t> fixed{0};
@@ -1232,6 +1224,7 @@ void Builder::Solve(Table& table) {
   stopIfTooDeep();
   std::atomic<int> tooDeepWin{0};
   for (int k = 1;; ++k) {
+    for (auto& n : winsFound) n = 0;
     const bool beyond = k > kMaxWin;
     if (onPhase) onPhase("pass " + std::to_string(k));
     std::atomic<bool> changed{false};
@@ -1247,7 +1240,7 @@ void Builder::Solve(Table& table) {
       if (winPasses == WinPasses::kForward ||
           (winPasses == WinPasses::kFewer && losses > count / 4096 && undecided(mover ? 0 : 1) < losses)) {
         const Cells& lost = table.cells[side];
-        ParallelFor(count, threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
+        ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
           const int wonSide = mover ? 0 : 1;
           std::uint64_t wins = 0;  // found here, all in k
           auto win = [&](std::uint64_t q) {
@@ -1319,12 +1312,12 @@ void Builder::Solve(Table& table) {
           }
           decide(moves[now ^ 1]);
           if (wins) {
-            countWin(slot, wonSide, k, wins);
+            winsFound[wonSide].fetch_add(wins, std::memory_order_relaxed);
             changed.store(true, std::memory_order_relaxed);
           }
         });
       } else {
-        ParallelFor(count, losses < kFew ? 1 : threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
+        ParallelFor(count, losses < kFew ? 1 : threads, [&](int, std::uint64_t begin, std::uint64_t end) {
           std::uint64_t wins = 0;  // found here, all in k
           Pipeline pipeline;
           const int wonSide = mover ? 0 : 1;
@@ -1379,7 +1372,7 @@ void Builder::Solve(Table& table) {
           });
           pipeline.Finish(mark);
           if (wins) {
-            countWin(slot, wonSide, k, wins);
+            winsFound[wonSide].fetch_add(wins, std::memory_order_relaxed);
             changed.store(true, std::memory_order_relaxed);
           }
         });
@@ -1395,7 +1388,7 @@ void Builder::Solve(Table& table) {
           settle(wonSide, q);
           open[wonSide][q] = 0;
           note(wonSide, q, static_cast<Value>(k));
-          countWin(0, wonSide, k);
+          ++winsFound[wonSide];
           changed = true;
         }
       }
@@ -1404,7 +1397,7 @@ void Builder::Solve(Table& table) {
       const bool mover = side == 1;           // the side that moved into the win
       const int moverSide = mover ? 0 : 1;
       Cells& candidates = table.cells[moverSide];
-      const bool few = k > captureWinsUpTo[side] && winsHolding(side, k) < kFew;
+      const bool few = k > captureWinsUpTo[side] && winsFound[side].load() < kFew;
       ParallelFor(count, few ? 1 : threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
         bool any = false;
         int deepest = 0;

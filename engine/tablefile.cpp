@@ -258,7 +258,6 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   std::uint64_t cycle[2], unitBlocks[2], units[2];
   for (int s = 0; s < 2; ++s) {
     cycle[s] = orders[s].Identity() ? 0 : orders[s].Cycle(kBlockCells);
-    if (cycle[s] && h.positions % cycle[s] != 0) cycle[s] = 0;
     unitBlocks[s] = cycle[s] ? cycle[s] / kBlockCells : 64;
     units[s] = (h.blocks + unitBlocks[s] - 1) / unitBlocks[s];
   }
