@@ -101,8 +101,18 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   const Numbering numbering(table.material);
   // Two contexts a worker: level 5 for the blocks, each frame with zstd's
   // checksum of its cells (a reader of one block can tell it intact), and
-  // level 1 for trying the orders.
-  std::vector<ZSTD_CCtx*> contexts(2 * static_cast<std::size_t>(std::max(threads, 1)));
+  // level 1 for trying the orders; freed however the writing ends (an order
+  // given that is none, a failed compression, memory running out).
+  struct Contexts : std::vector<ZSTD_CCtx*> {
+    using vector::vector;
+    Contexts(const Contexts&) = delete;
+    Contexts& operator=(const Contexts&) = delete;
+    ~Contexts() { Free(); }
+    void Free() {
+      for (ZSTD_CCtx* c : *this) ZSTD_freeCCtx(c);  // null is no context
+      clear();
+    }
+  } contexts(2 * static_cast<std::size_t>(std::max(threads, 1)));
   // Each worker gathers a block's cells and compresses them into room of
   // its own.
   struct Room {
@@ -287,7 +297,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
       1);
   sum.thread.join();
   h.checksum = checksum;
-  for (auto c : contexts) ZSTD_freeCCtx(c);
+  contexts.Free();
   if (failed) throw TableFileError("Error: cannot compress \"" + path + "\": " + ZSTD_getErrorName(failed));
   // The blocks laid end to end on the threads (on one, copying a pawn
   // material's 125 MB into a growing vector took a sixth of a second).

@@ -21,6 +21,7 @@
 #include "engine/tablefile.h"
 #include "movegen/fastsets.h"
 #include "prepares/attacks.h"
+#include "prepares/files.h"
 #include "prepares/numbering.h"
 #include "tests/files.h"
 #include "tests/support.h"
@@ -474,6 +475,28 @@ TEST(EngineFile, PartsReadAreThePartsOfTheWhole) {
 
 // The statistics of an engine's file: KBNK's published longest mate (33
 // moves), Black never winning, and counts that add up to the build's.
+// An order of the cells given that is no permutation of the digits is
+// refused before anything is written, and what the writer had made is let
+// go (the sanitizers' leak check sees the compression contexts).
+TEST(EngineFile, AnOrderThatIsNoneIsRefused) {
+  ScratchFolder folder;
+  Builder builder;
+  std::string error;
+  const Table& kqk = builder.Build(*Material::Parse("KQK", error));
+  const std::uint8_t orders[][2][kMaxNumberedMen] = {{{0, 1, 1}, {0, 1, 2}}, {{0, 1, 2}, {2, 1, 3}}};
+  for (const auto& order : orders)
+    for (const int threads : {1, 3}) {
+      try {
+        WriteTable(kqk, builder.Reports().back(), "KQK.qtb", threads, order);
+        ADD_FAILURE() << "written";
+      } catch (const TableFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("no order of the digits"), std::string::npos) << e.what();
+      }
+      EXPECT_FALSE(std::filesystem::exists("KQK.qtb"));
+      EXPECT_FALSE(std::filesystem::exists("KQK.qtb.part"));
+    }
+}
+
 TEST(EngineFile, StatisticsFromTheFile) {
   ScratchFolder folder;
   Builder builder;
