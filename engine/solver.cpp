@@ -324,27 +324,55 @@ void ForEachCapture(Placement& p, bool white, Capture&& capture) {
   }
 }
 
+// The squares man i of the side may stand on, instead of its own, with the
+// king on `e` struck by the side's men: by the man itself, or by another
+// whose line to the king the man's square no longer blocks (unless it
+// stands between them again).
+inline Bitboard StrikingFrom(const Placement& p, bool white, int i, int e, Bitboard occupied) {
+  const Bitboard without = occupied & ~Bit(p.sq[i]);
+  const Kind kind = p.material->kinds[i];
+  // A pawn strikes e from where a pawn of the other side on e would.
+  Bitboard from = AttacksOf(kind, e, without, kind == Kind::Pawn ? !white : white);
+  for (int j = 0; j < p.men; ++j) {
+    const int s = p.sq[j];
+    if (j == i || s < 0 || p.material->white[j] != white) continue;
+    const Kind other = p.material->kinds[j];
+    if (other == Kind::Queen || other == Kind::Rook || other == Kind::Bishop) {
+      if (Slides(other, kLines.kind[s][e]) && !(kLines.between[s][e] & without)) from |= ~kLines.between[s][e];
+    } else if ((AttacksOf(other, s, 0, white) >> e) & 1) {
+      return ~Bitboard{0};
+    }
+  }
+  return from;
+}
+
 // Calls step(i, square) for every square man i of the side reaches by a
 // step that keeps the material: with `back`, a square it could have come
 // from (for pieces, the squares it reaches; for a pawn, a step back, or two
 // from its fourth rank), else a square it can go to (a pawn's push or
-// double step, but not onto the last rank). Legal or not: a move that
-// leaves the king in check reaches a number of no position.
+// double step, but not onto the last rank). Going back, never into a
+// position with the other side's king struck (the side not to move in
+// check: no position; about a fifth of a pass's un-moves). Forward, legal
+// or not: a move that leaves the king in check reaches a number of no
+// position.
 template <bool back, class Step>
 void ForEachQuietStep(const Placement& p, bool white, Step&& step) {
   const Bitboard occupied = p.Occupied();
+  const int otherKing = p.sq[white ? 1 : 0];
   for (int i = 0; i < p.men; ++i) {
     if (p.material->white[i] != white) continue;
+    Bitboard may = ~occupied;
+    if constexpr (back) may &= ~StrikingFrom(p, white, i, otherKing, occupied);
     if (p.material->kinds[i] == Kind::Pawn) {
       const int way = white != back ? 8 : -8, at = p.sq[i], one = at + way;
       if (LastRank(one) || (occupied & Bit(one))) continue;
-      step(i, one);
+      if ((may >> one) & 1) step(i, one);
       // A double step starts on the second rank and ends on the fourth.
       const int rank = at >> 3, twoFrom = back ? (white ? 3 : 4) : (white ? 1 : 6);
-      if (rank == twoFrom && !(occupied & Bit(one + way))) step(i, one + way);
+      if (rank == twoFrom && ((may >> (one + way)) & 1)) step(i, one + way);
       continue;
     }
-    for (Bitboard to = AttacksOf(p.material->kinds[i], p.sq[i], occupied) & ~occupied; to; to &= to - 1)
+    for (Bitboard to = AttacksOf(p.material->kinds[i], p.sq[i], occupied) & may; to; to &= to - 1)
       step(i, __builtin_ctzll(to));
   }
 }
