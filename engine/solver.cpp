@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/mman.h>
 #include <mutex>
 #include <stdexcept>
@@ -355,12 +359,13 @@ inline Bitboard StrikingFrom(const Placement& p, bool white, int i, int e, Bitbo
 // check: no position; about a fifth of a pass's un-moves). Forward, legal
 // or not: a move that leaves the king in check reaches a number of no
 // position.
+// `only`: the men to step (bit i for man i).
 template <bool back, class Step>
-void ForEachQuietStep(const Placement& p, bool white, Step&& step) {
+void ForEachQuietStep(const Placement& p, bool white, Step&& step, std::uint32_t only = ~0u) {
   const Bitboard occupied = p.Occupied();
   const int otherKing = p.sq[white ? 1 : 0];
   for (int i = 0; i < p.men; ++i) {
-    if (p.material->white[i] != white) continue;
+    if (p.material->white[i] != white || !((only >> i) & 1)) continue;
     Bitboard may = ~occupied;
     if constexpr (back) may &= ~StrikingFrom(p, white, i, otherKing, occupied);
     if (p.material->kinds[i] == Kind::Pawn) {
@@ -377,8 +382,8 @@ void ForEachQuietStep(const Placement& p, bool white, Step&& step) {
   }
 }
 template <class Unmove>
-void ForEachUnmove(const Placement& p, bool white, Unmove&& unmove) {
-  ForEachQuietStep<true>(p, white, unmove);
+void ForEachUnmove(const Placement& p, bool white, Unmove&& unmove, std::uint32_t only = ~0u) {
+  ForEachQuietStep<true>(p, white, unmove, only);
 }
 template <class Move>
 void ForEachQuietMove(const Placement& p, bool white, Move&& move) {
@@ -481,7 +486,7 @@ inline std::uint64_t BelowTheDiagonal(std::uint64_t number, int men) {
 // triangle, so only that man's six bits change, unless the king stands on
 // the diagonal, where the mirror rule may flip the placement, or the man
 // has a like one, whose order it may change.
-inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i, int to) {
+[[gnu::always_inline]] inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i, int to) {
   if (p.numbering && p.numbering->pawns) {
     const Numbering& n = *p.numbering;
     // A man with no like one, or the White king staying on files a-d: only
@@ -528,6 +533,58 @@ inline std::uint64_t NumberAfter(const Placement& p, std::uint64_t index, int i,
   std::copy(p.sq, p.sq + p.men, squares);
   squares[i] = to;
   return IndexOf(squares, p.men, p.like);
+}
+
+// For each 8 bits, 8 bytes of 0 or 1, the first for the lowest bit (laid
+// out as the bytes of a row, lowest address first).
+static_assert(std::endian::native == std::endian::little);
+constexpr auto kBytesOf = [] {
+  std::array<std::uint64_t, 256> bytes{};
+  for (int bits = 0; bits < 256; ++bits)
+    for (int b = 0; b < 8; ++b)
+      if ((bits >> b) & 1) bytes[static_cast<std::size_t>(bits)] |= std::uint64_t{1} << (8 * b);
+  return bytes;
+}();
+
+// Takes moves[x] off counters[x] for the 64 of a row, none below 0, and
+// returns those brought to 0 from above, as bits.
+inline std::uint64_t CountDown(std::uint8_t* counters, const std::uint8_t* moves) {
+  std::uint64_t lost = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (int part = 0; part < 4; ++part) {
+    __m128i* at = reinterpret_cast<__m128i*>(counters + 16 * part);
+    const __m128i before = _mm_loadu_si128(at);
+    const __m128i after = _mm_subs_epu8(before, _mm_loadu_si128(reinterpret_cast<const __m128i*>(moves + 16 * part)));
+    _mm_storeu_si128(at, after);
+    const unsigned now = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, zero)));
+    const unsigned was = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(before, zero)));
+    lost |= static_cast<std::uint64_t>(now & ~was) << (16 * part);
+  }
+#else
+  for (int x = 0; x < 64; ++x) {
+    const int before = counters[x], after = std::max(0, before - moves[x]);
+    counters[x] = static_cast<std::uint8_t>(after);
+    if (before && !after) lost |= std::uint64_t{1} << x;
+  }
+#endif
+  return lost;
+}
+
+// The cells of a row of 64 that hold v, as bits.
+inline std::uint64_t RowHolding(const Value* row, Value v) {
+  std::uint64_t bits = 0;
+#ifdef __SSE2__
+  const __m128i want = _mm_set1_epi8(static_cast<char>(v));
+  for (int part = 0; part < 4; ++part) {
+    const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * part));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, want))))
+            << (16 * part);
+  }
+#else
+  for (int x = 0; x < 64; ++x) bits |= static_cast<std::uint64_t>(row[x] == v) << x;
+#endif
+  return bits;
 }
 
 // The numbers an un-move generation found, kept for one step while their
@@ -1249,6 +1306,9 @@ void Builder::Solve(Table& table) {
 
   // The passes: wins in k moves from the losses in k - 1, then the losses in
   // k from the wins in k.
+  // The loss passes go back from a row of 64 numbers at once where the
+  // last man has 64 squares and no men are alike (nor pawns face to face).
+  const bool byRows = lastRadix == 64 && !like && !pawnsFaceToFace;
   stopIfTooDeep();
   std::atomic<int> tooDeepWin{0};
   for (int k = 1;; ++k) {
@@ -1430,6 +1490,17 @@ void Builder::Solve(Table& table) {
         bool any = false;
         int deepest = 0;
         Pipeline pipeline;
+        // The last open move of the position found lost.
+        auto lose = [&](std::uint64_t q) {
+          settle(moverSide, q);
+          const int depth = lossDepth(moverSide, q, k);
+          const Value lost = lossValue(depth);
+          Shared(candidates[q]).store(lost, std::memory_order_relaxed);
+          countLoss(slot, moverSide, lost);
+          note(moverSide, q, lost);
+          any = true;
+          deepest = std::max(deepest, depth);
+        };
         auto take = [&](std::uint64_t q) {
           // A position settled, or won by a capture in the setup, has no
           // open moves (a win found by a pass zeroes them): the counter
@@ -1442,32 +1513,149 @@ void Builder::Solve(Table& table) {
             if (shared.load(std::memory_order_relaxed) == 0) return;
             if (shared.fetch_sub(1, std::memory_order_relaxed) != 1) return;  // moves are left that do not lose yet
           }
-          settle(moverSide, q);
-          const int depth = lossDepth(moverSide, q, k);
-          const Value lost = lossValue(depth);
-          Shared(candidates[q]).store(lost, std::memory_order_relaxed);
-          countLoss(slot, moverSide, lost);
-          note(moverSide, q, lost);
-          any = true;
-          deepest = std::max(deepest, depth);
+          lose(q);
         };
-        forEachHolding(side, static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
-          // A win by a capture set in the setup is final at its own pass.
-          if (!isSettled(side, index)) settle(side, index);
+        // Takes `moves` un-moves off the counters of a row (64 from `row`,
+        // a multiple of 64).
+        auto countDown = [&](std::uint64_t row, const std::uint8_t* moves) {
+          std::uint8_t* counters = open[moverSide].data() + row;
+          if (alone) {
+            for (std::uint64_t lost = CountDown(counters, moves); lost; lost &= lost - 1)
+              lose(row + static_cast<std::uint64_t>(__builtin_ctzll(lost)));
+            return;
+          }
+          for (std::uint64_t some = RowHolding(moves, 0) ^ ~std::uint64_t{0}; some; some &= some - 1) {
+            const int x = __builtin_ctzll(some);
+            auto shared = Shared(counters[x]);
+            if (shared.load(std::memory_order_relaxed) == 0) continue;
+            if (shared.fetch_sub(moves[x], std::memory_order_relaxed) == moves[x]) lose(row + static_cast<std::uint64_t>(x));
+          }
+        };
+        // Goes back from one win, with the men in `only`.
+        auto goBack = [&](std::uint64_t index, const int* squares, std::uint32_t only) {
           Placement p{&menOf, {}, men, like, &numbering};
-          numbering.Squares(index, p.sq);
+          std::copy(squares, squares + men, p.sq);
           const bool repeats = MayRepeatNumbers(p, mover);
-          ForEachUnmove(p, mover, [&](int i, int from) {
-            const std::uint64_t q = NumberAfter(p, index, i, from);
-            // A double step whose capture en passant wins as quickly is
-            // counted at the capture's pass.
-            if (Value best; pawnsFaceToFace && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best) &&
-                            IsWin(best) && best <= k)
-              return;
-            if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &open[moverSide][q]);
-          });
+          ForEachUnmove(
+              p, mover,
+              [&](int i, int from) {
+                const std::uint64_t q = NumberAfter(p, index, i, from);
+                // A double step whose capture en passant wins as quickly is
+                // counted at the capture's pass.
+                if (Value best; pawnsFaceToFace && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best) &&
+                                IsWin(best) && best <= k)
+                  return;
+                if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &open[moverSide][q]);
+              },
+              only);
           pipeline.Next(take);
-        });
+        };
+        if (!byRows) {
+          forEachHolding(side, static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
+            // A win by a capture set in the setup is final at its own pass.
+            if (!isSettled(side, index)) settle(side, index);
+            int squares[kMaxMen];
+            numbering.Squares(index, squares);
+            goBack(index, squares, ~0u);
+          });
+        } else {
+          // A row: the 64 numbers of one placement of the other men, the
+          // last man on each square. Going back with a piece of the loser
+          // other than the White king and the last man changes its digit
+          // alone, the same for the whole row: its un-moves are worked for
+          // every win of the row at once (where the last man stands in the
+          // way, or on the square, the win is left out). An un-move into
+          // a position with the winner's king struck counts down a number
+          // of no position, whose counter is 0 and stays so.
+          const Value v = static_cast<Value>(k);
+          const Value* cells = table.cells[side].data();
+          const std::vector<std::uint64_t>& has = present[side];
+          for (std::uint64_t page = begin >> kPageBits; page << kPageBits < end; ++page) {
+            if (!((has[page * 4 + (v >> 6)] >> (v & 63)) & 1)) continue;
+            const std::uint64_t from = std::max(begin, page << kPageBits), to = std::min(end, (page + 1) << kPageBits);
+            for (std::uint64_t base = from; base < to; base += 64) {
+              const std::uint64_t wins = RowHolding(cells + base, v);
+              if (!wins) continue;
+              std::uint64_t& word = settled[side][base >> 6];
+              if (alone) word |= wins;
+              else if (~Shared(word).load(std::memory_order_relaxed) & wins) Shared(word).fetch_or(wins, std::memory_order_relaxed);
+              int squares[kMaxMen];
+              numbering.Squares(base, squares);
+              std::uint32_t rowMen = 0;  // the loser's men gone back from for the whole row
+              if (numbering.pawns || !OnLongDiagonal(squares[0])) {
+                for (int j = 1; j < men; ++j)
+                  if (menOf.white[j] == mover && menOf.kinds[j] != Kind::Pawn) rowMen |= 1u << j;
+                if (!numbering.pawns && rowMen) {
+                  // Two un-moves into one number need a mirror in a long
+                  // diagonal with the winner's men on it.
+                  constexpr Bitboard kMain = 0x8040201008040201ull, kAnti = 0x0102040810204080ull;
+                  for (Bitboard axis : {kMain, kAnti}) {
+                    bool off = false;
+                    for (int j = 0; j < men - 1; ++j)
+                      if (menOf.white[j] != mover && !((axis >> squares[j]) & 1)) off = true;
+                    if (!off) rowMen = 0;
+                  }
+                }
+              }
+              Bitboard occupied = 0;  // but the last man
+              for (int j = 0; j < men - 1; ++j) occupied |= Bit(squares[j]);
+              // The rows before, fetched while the next are found.
+              struct Before {
+                std::uint64_t base, reach;
+              };
+              Before rows[kMaxMoves];
+              int rowCount = 0;
+              for (std::uint32_t rest = rowMen & ~(1u << (men - 1)); rest; rest &= rest - 1) {
+                const int j = __builtin_ctz(rest), at = squares[j];
+                for (Bitboard back = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied; back; back &= back - 1) {
+                  const int b = __builtin_ctzll(back);
+                  const std::uint64_t reach = wins & ~kLines.between[at][b] & ~Bit(b);
+                  if (!reach) continue;
+                  const std::uint64_t before = base + static_cast<std::uint64_t>(b - at) * numbering.weight[j];
+                  __builtin_prefetch(&open[moverSide][before], 1);
+                  rows[rowCount++] = {before, reach};
+                }
+              }
+              // The last man goes back within the row: each square it
+              // could have come from, as many times as wins it reaches.
+              if ((rowMen >> (men - 1)) & 1) {
+                std::uint64_t sums[8] = {};
+                for (std::uint64_t x = wins; x; x &= x - 1) {
+                  const Bitboard back =
+                      AttacksOf(menOf.kinds[men - 1], __builtin_ctzll(x), occupied) & ~occupied;
+                  for (int part = 0; part < 8; ++part) sums[part] += kBytesOf[(back >> (8 * part)) & 0xff];
+                }
+                std::uint8_t moves[64];
+                std::memcpy(moves, sums, sizeof moves);
+                countDown(base, moves);
+              }
+              for (int r = 0; r < rowCount; ++r) {
+                if (!alone) {
+                  for (std::uint64_t x = rows[r].reach; x; x &= x - 1)
+                    take(rows[r].base + static_cast<std::uint64_t>(__builtin_ctzll(x)));
+                  continue;
+                }
+                std::uint8_t moves[64];
+                for (int part = 0; part < 8; ++part) {
+                  const std::uint64_t bytes = kBytesOf[(rows[r].reach >> (8 * part)) & 0xff];
+                  std::memcpy(moves + 8 * part, &bytes, 8);
+                }
+                countDown(rows[r].base, moves);
+              }
+              // The loser's other men, one win at a time.
+              const std::uint32_t others = ~rowMen;
+              bool more = false;
+              for (int j = 0; j < men; ++j)
+                if (menOf.white[j] == mover && ((others >> j) & 1)) more = true;
+              if (!more) continue;
+              for (std::uint64_t x = wins; x; x &= x - 1) {
+                const int last = __builtin_ctzll(x);
+                squares[men - 1] = last + lastBase;
+                goBack(base + static_cast<std::uint64_t>(last), squares, others);
+              }
+            }
+          }
+        }
         pipeline.Finish(take);
         if (deepest > k) waitFor(deepest);
         if (any) changed.store(true, std::memory_order_relaxed);
