@@ -1309,6 +1309,65 @@ void Builder::Solve(Table& table) {
   // The loss passes go back from a row of 64 numbers at once where the
   // last man has 64 squares and no men are alike (nor pawns face to face).
   const bool byRows = lastRadix == 64 && !like && !pawnsFaceToFace;
+  // Calls row(base, holding, squares) for each row in [begin, end) with
+  // cells of `side` holding v: `holding` the bits of those cells, `squares`
+  // the placement with the last man on a1.
+  auto forEachRow = [&](int side, Value v, std::uint64_t begin, std::uint64_t end, auto&& row) {
+    const Value* cells = table.cells[side].data();
+    const std::vector<std::uint64_t>& has = present[side];
+    for (std::uint64_t page = begin >> kPageBits; page << kPageBits < end; ++page) {
+      if (!((has[page * 4 + (v >> 6)] >> (v & 63)) & 1)) continue;
+      const std::uint64_t from = std::max(begin, page << kPageBits), to = std::min(end, (page + 1) << kPageBits);
+      for (std::uint64_t base = from; base < to; base += 64) {
+        const std::uint64_t holding = RowHolding(cells + base, v);
+        if (!holding) continue;
+        int squares[kMaxMen];
+        numbering.Squares(base, squares);
+        row(base, holding, squares);
+      }
+    }
+  };
+  // The men of the side (`white`) whose un-moves change their digit alone,
+  // the same for the whole row: pieces other than the White king, with the
+  // king off the long diagonal (or pawns on the board). `once`: and only
+  // where no two un-moves can reach one number (a mirror in a long
+  // diagonal with the other side's men on it).
+  auto rowMenOf = [&](const int* squares, bool white, bool once) {
+    std::uint32_t rowMen = 0;
+    if (!numbering.pawns && OnLongDiagonal(squares[0])) return rowMen;
+    for (int j = 1; j < men; ++j)
+      if (menOf.white[j] == white && menOf.kinds[j] != Kind::Pawn) rowMen |= 1u << j;
+    if (once && !numbering.pawns && rowMen) {
+      constexpr Bitboard kMain = 0x8040201008040201ull, kAnti = 0x0102040810204080ull;
+      for (Bitboard axis : {kMain, kAnti}) {
+        bool off = false;
+        for (int j = 0; j < men - 1; ++j)
+          if (menOf.white[j] != white && !((axis >> squares[j]) & 1)) off = true;
+        if (!off) rowMen = 0;
+      }
+    }
+    return rowMen;
+  };
+  // Calls before(base, reach) for each un-move of the row's men but the
+  // last: the row it reaches, and the bits of `holding` it reaches from
+  // (not where the last man stands on the square or in the way).
+  auto forEachRowBefore = [&](std::uint64_t base, std::uint64_t holding, const int* squares, std::uint32_t rowMen,
+                              Bitboard occupied, auto&& before) {
+    for (std::uint32_t rest = rowMen & ~(1u << (men - 1)); rest; rest &= rest - 1) {
+      const int j = __builtin_ctz(rest), at = squares[j];
+      for (Bitboard back = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied; back; back &= back - 1) {
+        const int b = __builtin_ctzll(back);
+        const std::uint64_t reach = holding & ~kLines.between[at][b] & ~Bit(b);
+        if (reach) before(base + static_cast<std::uint64_t>(b - at) * numbering.weight[j], reach);
+      }
+    }
+  };
+  // Whether the side has men that `rowMen` leaves out.
+  auto moreMen = [&](bool white, std::uint32_t rowMen) {
+    for (int j = 0; j < men; ++j)
+      if (menOf.white[j] == white && !((rowMen >> j) & 1)) return true;
+    return false;
+  };
   stopIfTooDeep();
   std::atomic<int> tooDeepWin{0};
   for (int k = 1;; ++k) {
@@ -1436,28 +1495,64 @@ void Builder::Solve(Table& table) {
                 break;
               }
           };
-          forEachHolding(side, static_cast<Value>(kLost + k - 1), begin, end, [&](std::uint64_t index) {
+          // Goes back from one loss, with the men in `only`.
+          auto goBack = [&](std::uint64_t index, const int* squares, std::uint32_t only) {
             Placement p{&menOf, {}, men, like, &numbering};
-            numbering.Squares(index, p.sq);
-            ForEachUnmove(p, mover, [&](int i, int from) {
-              const std::uint64_t q = NumberAfter(p, index, i, from);
-              if (Value best; pawnsFaceToFace && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best)) {
-                // The double step lets the capture in: a win only if the
-                // capture loses too, and in the longer of the two.
-                if (!IsLoss(best)) return;
-                if (const int depth = best - kLost + 1; depth > k) {
-                  {
-                    std::lock_guard lock(deferLock);
-                    deferred[wonSide][static_cast<std::size_t>(depth)].push_back(q);
+            std::copy(squares, squares + men, p.sq);
+            ForEachUnmove(
+                p, mover,
+                [&](int i, int from) {
+                  const std::uint64_t q = NumberAfter(p, index, i, from);
+                  if (Value best; pawnsFaceToFace && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best)) {
+                    // The double step lets the capture in: a win only if the
+                    // capture loses too, and in the longer of the two.
+                    if (!IsLoss(best)) return;
+                    if (const int depth = best - kLost + 1; depth > k) {
+                      {
+                        std::lock_guard lock(deferLock);
+                        deferred[wonSide][static_cast<std::size_t>(depth)].push_back(q);
+                      }
+                      waitFor(depth);
+                      return;
+                    }
                   }
-                  waitFor(depth);
-                  return;
-                }
-              }
-              pipeline.Add(q, &settled[wonSide][q >> 6], &won[q]);
-            });
+                  pipeline.Add(q, &settled[wonSide][q >> 6], &won[q]);
+                },
+                only);
             pipeline.Next(mark);
-          });
+          };
+          if (!byRows) {
+            forEachHolding(side, lostBefore, begin, end, [&](std::uint64_t index) {
+              int squares[kMaxMen];
+              numbering.Squares(index, squares);
+              goBack(index, squares, ~0u);
+            });
+          } else {
+            // A row of losses at once, as in the loss passes: the marks
+            // of a row before are its settled word's unset bits.
+            auto markRow = [&](std::uint64_t before, std::uint64_t reach) {
+              reach &= ~Shared(settled[wonSide][before >> 6]).load(std::memory_order_relaxed);
+              for (; reach; reach &= reach - 1) mark(before + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
+            };
+            forEachRow(side, lostBefore, begin, end, [&](std::uint64_t base, std::uint64_t held, int* squares) {
+              const std::uint32_t rowMen = rowMenOf(squares, mover, false);
+              Bitboard occupied = 0;  // but the last man
+              for (int j = 0; j < men - 1; ++j) occupied |= Bit(squares[j]);
+              forEachRowBefore(base, held, squares, rowMen, occupied, markRow);
+              if ((rowMen >> (men - 1)) & 1) {
+                Bitboard back = 0;
+                for (std::uint64_t x = held; x; x &= x - 1)
+                  back |= AttacksOf(menOf.kinds[men - 1], __builtin_ctzll(x), occupied) & ~occupied;
+                markRow(base, back);
+              }
+              if (!moreMen(mover, rowMen)) return;
+              for (std::uint64_t x = held; x; x &= x - 1) {
+                const int last = __builtin_ctzll(x);
+                squares[men - 1] = last + lastBase;
+                goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
+              }
+            });
+          }
           pipeline.Finish(mark);
           if (wins) {
             winsFound[wonSide].fetch_add(wins, std::memory_order_relaxed);
@@ -1567,94 +1662,56 @@ void Builder::Solve(Table& table) {
           // way, or on the square, the win is left out). An un-move into
           // a position with the winner's king struck counts down a number
           // of no position, whose counter is 0 and stays so.
-          const Value v = static_cast<Value>(k);
-          const Value* cells = table.cells[side].data();
-          const std::vector<std::uint64_t>& has = present[side];
-          for (std::uint64_t page = begin >> kPageBits; page << kPageBits < end; ++page) {
-            if (!((has[page * 4 + (v >> 6)] >> (v & 63)) & 1)) continue;
-            const std::uint64_t from = std::max(begin, page << kPageBits), to = std::min(end, (page + 1) << kPageBits);
-            for (std::uint64_t base = from; base < to; base += 64) {
-              const std::uint64_t wins = RowHolding(cells + base, v);
-              if (!wins) continue;
-              std::uint64_t& word = settled[side][base >> 6];
-              if (alone) word |= wins;
-              else if (~Shared(word).load(std::memory_order_relaxed) & wins) Shared(word).fetch_or(wins, std::memory_order_relaxed);
-              int squares[kMaxMen];
-              numbering.Squares(base, squares);
-              std::uint32_t rowMen = 0;  // the loser's men gone back from for the whole row
-              if (numbering.pawns || !OnLongDiagonal(squares[0])) {
-                for (int j = 1; j < men; ++j)
-                  if (menOf.white[j] == mover && menOf.kinds[j] != Kind::Pawn) rowMen |= 1u << j;
-                if (!numbering.pawns && rowMen) {
-                  // Two un-moves into one number need a mirror in a long
-                  // diagonal with the winner's men on it.
-                  constexpr Bitboard kMain = 0x8040201008040201ull, kAnti = 0x0102040810204080ull;
-                  for (Bitboard axis : {kMain, kAnti}) {
-                    bool off = false;
-                    for (int j = 0; j < men - 1; ++j)
-                      if (menOf.white[j] != mover && !((axis >> squares[j]) & 1)) off = true;
-                    if (!off) rowMen = 0;
-                  }
-                }
-              }
-              Bitboard occupied = 0;  // but the last man
-              for (int j = 0; j < men - 1; ++j) occupied |= Bit(squares[j]);
-              // The rows before, fetched while the next are found.
-              struct Before {
-                std::uint64_t base, reach;
-              };
-              Before rows[kMaxMoves];
-              int rowCount = 0;
-              for (std::uint32_t rest = rowMen & ~(1u << (men - 1)); rest; rest &= rest - 1) {
-                const int j = __builtin_ctz(rest), at = squares[j];
-                for (Bitboard back = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied; back; back &= back - 1) {
-                  const int b = __builtin_ctzll(back);
-                  const std::uint64_t reach = wins & ~kLines.between[at][b] & ~Bit(b);
-                  if (!reach) continue;
-                  const std::uint64_t before = base + static_cast<std::uint64_t>(b - at) * numbering.weight[j];
-                  __builtin_prefetch(&open[moverSide][before], 1);
-                  rows[rowCount++] = {before, reach};
-                }
-              }
-              // The last man goes back within the row: each square it
-              // could have come from, as many times as wins it reaches.
-              if ((rowMen >> (men - 1)) & 1) {
-                std::uint64_t sums[8] = {};
-                for (std::uint64_t x = wins; x; x &= x - 1) {
-                  const Bitboard back =
-                      AttacksOf(menOf.kinds[men - 1], __builtin_ctzll(x), occupied) & ~occupied;
-                  for (int part = 0; part < 8; ++part) sums[part] += kBytesOf[(back >> (8 * part)) & 0xff];
-                }
-                std::uint8_t moves[64];
-                std::memcpy(moves, sums, sizeof moves);
-                countDown(base, moves);
-              }
-              for (int r = 0; r < rowCount; ++r) {
-                if (!alone) {
-                  for (std::uint64_t x = rows[r].reach; x; x &= x - 1)
-                    take(rows[r].base + static_cast<std::uint64_t>(__builtin_ctzll(x)));
-                  continue;
-                }
-                std::uint8_t moves[64];
-                for (int part = 0; part < 8; ++part) {
-                  const std::uint64_t bytes = kBytesOf[(rows[r].reach >> (8 * part)) & 0xff];
-                  std::memcpy(moves + 8 * part, &bytes, 8);
-                }
-                countDown(rows[r].base, moves);
-              }
-              // The loser's other men, one win at a time.
-              const std::uint32_t others = ~rowMen;
-              bool more = false;
-              for (int j = 0; j < men; ++j)
-                if (menOf.white[j] == mover && ((others >> j) & 1)) more = true;
-              if (!more) continue;
+          forEachRow(side, static_cast<Value>(k), begin, end, [&](std::uint64_t base, std::uint64_t wins, int* squares) {
+            std::uint64_t& word = settled[side][base >> 6];
+            if (alone) word |= wins;
+            else if (~Shared(word).load(std::memory_order_relaxed) & wins) Shared(word).fetch_or(wins, std::memory_order_relaxed);
+            const std::uint32_t rowMen = rowMenOf(squares, mover, true);
+            Bitboard occupied = 0;  // but the last man
+            for (int j = 0; j < men - 1; ++j) occupied |= Bit(squares[j]);
+            // The rows before, fetched while the next are found.
+            struct Before {
+              std::uint64_t base, reach;
+            };
+            Before rows[kMaxMoves];
+            int rowCount = 0;
+            forEachRowBefore(base, wins, squares, rowMen, occupied, [&](std::uint64_t before, std::uint64_t reach) {
+              __builtin_prefetch(&open[moverSide][before], 1);
+              rows[rowCount++] = {before, reach};
+            });
+            // The last man goes back within the row: each square it could
+            // have come from, as many times as wins it reaches.
+            if ((rowMen >> (men - 1)) & 1) {
+              std::uint64_t sums[8] = {};
               for (std::uint64_t x = wins; x; x &= x - 1) {
-                const int last = __builtin_ctzll(x);
-                squares[men - 1] = last + lastBase;
-                goBack(base + static_cast<std::uint64_t>(last), squares, others);
+                const Bitboard back = AttacksOf(menOf.kinds[men - 1], __builtin_ctzll(x), occupied) & ~occupied;
+                for (int part = 0; part < 8; ++part) sums[part] += kBytesOf[(back >> (8 * part)) & 0xff];
               }
+              std::uint8_t moves[64];
+              std::memcpy(moves, sums, sizeof moves);
+              countDown(base, moves);
             }
-          }
+            for (int r = 0; r < rowCount; ++r) {
+              if (!alone) {
+                for (std::uint64_t x = rows[r].reach; x; x &= x - 1)
+                  take(rows[r].base + static_cast<std::uint64_t>(__builtin_ctzll(x)));
+                continue;
+              }
+              std::uint8_t moves[64];
+              for (int part = 0; part < 8; ++part) {
+                const std::uint64_t bytes = kBytesOf[(rows[r].reach >> (8 * part)) & 0xff];
+                std::memcpy(moves + 8 * part, &bytes, 8);
+              }
+              countDown(rows[r].base, moves);
+            }
+            // The loser's other men, one win at a time.
+            if (!moreMen(mover, rowMen)) return;
+            for (std::uint64_t x = wins; x; x &= x - 1) {
+              const int last = __builtin_ctzll(x);
+              squares[men - 1] = last + lastBase;
+              goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
+            }
+          });
         }
         pipeline.Finish(take);
         if (deepest > k) waitFor(deepest);
