@@ -424,6 +424,9 @@ inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
 // all of them, count their moves as they come.
 bool MayRepeatNumbersAlike(const Placement& p);
 
+// a1-h8 and a8-h1, the axes of the mirrors in a long diagonal.
+constexpr Bitboard kLongDiagonals[2] = {0x8040201008040201ull, 0x0102040810204080ull};
+
 // `occupied`: the placement's squares; `still`: those of the side whose
 // moves (or un-moves) they are not.
 inline bool MayRepeatNumbers(const Placement& p, Bitboard occupied, Bitboard still) {
@@ -434,11 +437,10 @@ inline bool MayRepeatNumbers(const Placement& p, Bitboard occupied, Bitboard sti
   // Unlike men each match only themselves, on the axis of a mirror in a
   // long diagonal (the other symmetries fix no square); the men of the
   // other side move in neither position, so all of them are on it.
-  constexpr Bitboard kMain = 0x8040201008040201ull, kAnti = 0x0102040810204080ull;
   auto onAxis = [&](Bitboard axis) {
     return !(still & ~axis) && __builtin_popcountll(occupied & axis) >= p.men - 2;
   };
-  return onAxis(kMain) || onAxis(kAnti);
+  return onAxis(kLongDiagonals[0]) || onAxis(kLongDiagonals[1]);
 }
 // `white`: the side whose moves (or un-moves) they are.
 inline bool MayRepeatNumbers(const Placement& p, bool white) {
@@ -1304,14 +1306,13 @@ void Builder::Solve(Table& table) {
     return menOf.kinds[i] == Kind::Pawn && std::abs(from - p.sq[i]) == 16;
   };
 
-  // The passes: wins in k moves from the losses in k - 1, then the losses in
-  // k from the wins in k.
-  // The loss passes go back from a row of 64 numbers at once where the
-  // last man has 64 squares and no men are alike (nor pawns face to face).
+  // The passes go back from a row of 64 numbers at once where the last man
+  // has 64 squares and no men are alike (nor pawns face to face).
   const bool byRows = lastRadix == 64 && !like && !pawnsFaceToFace;
-  // Calls row(base, holding, squares) for each row in [begin, end) with
-  // cells of `side` holding v: `holding` the bits of those cells, `squares`
-  // the placement with the last man on a1.
+  // Calls row(base, holding, squares, occupied) for each row in [begin,
+  // end) with cells of `side` holding v: `holding` the bits of those cells,
+  // `squares` the placement with the last man on a1, `occupied` the squares
+  // of the other men.
   auto forEachRow = [&](int side, Value v, std::uint64_t begin, std::uint64_t end, auto&& row) {
     const Value* cells = table.cells[side].data();
     const std::vector<std::uint64_t>& has = present[side];
@@ -1323,7 +1324,9 @@ void Builder::Solve(Table& table) {
         if (!holding) continue;
         int squares[kMaxMen];
         numbering.Squares(base, squares);
-        row(base, holding, squares);
+        Bitboard occupied = 0;
+        for (int j = 0; j < men - 1; ++j) occupied |= Bit(squares[j]);
+        row(base, holding, squares, occupied);
       }
     }
   };
@@ -1338,8 +1341,7 @@ void Builder::Solve(Table& table) {
     for (int j = 1; j < men; ++j)
       if (menOf.white[j] == white && menOf.kinds[j] != Kind::Pawn) rowMen |= 1u << j;
     if (once && !numbering.pawns && rowMen) {
-      constexpr Bitboard kMain = 0x8040201008040201ull, kAnti = 0x0102040810204080ull;
-      for (Bitboard axis : {kMain, kAnti}) {
+      for (Bitboard axis : kLongDiagonals) {
         bool off = false;
         for (int j = 0; j < men - 1; ++j)
           if (menOf.white[j] != white && !((axis >> squares[j]) & 1)) off = true;
@@ -1368,6 +1370,9 @@ void Builder::Solve(Table& table) {
       if (menOf.white[j] == white && !((rowMen >> j) & 1)) return true;
     return false;
   };
+
+  // The passes: wins in k moves from the losses in k - 1, then the losses in
+  // k from the wins in k.
   stopIfTooDeep();
   std::atomic<int> tooDeepWin{0};
   for (int k = 1;; ++k) {
@@ -1534,10 +1539,9 @@ void Builder::Solve(Table& table) {
               reach &= ~Shared(settled[wonSide][before >> 6]).load(std::memory_order_relaxed);
               for (; reach; reach &= reach - 1) mark(before + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
             };
-            forEachRow(side, lostBefore, begin, end, [&](std::uint64_t base, std::uint64_t held, int* squares) {
+            forEachRow(side, lostBefore, begin, end,
+                       [&](std::uint64_t base, std::uint64_t held, int* squares, Bitboard occupied) {
               const std::uint32_t rowMen = rowMenOf(squares, mover, false);
-              Bitboard occupied = 0;  // but the last man
-              for (int j = 0; j < men - 1; ++j) occupied |= Bit(squares[j]);
               forEachRowBefore(base, held, squares, rowMen, occupied, markRow);
               if ((rowMen >> (men - 1)) & 1) {
                 Bitboard back = 0;
@@ -1626,6 +1630,19 @@ void Builder::Solve(Table& table) {
             if (shared.fetch_sub(moves[x], std::memory_order_relaxed) == moves[x]) lose(row + static_cast<std::uint64_t>(x));
           }
         };
+        // Takes one un-move off the counters of a row that `reach` marks.
+        auto countDownOnce = [&](std::uint64_t row, std::uint64_t reach) {
+          if (!alone) {
+            for (; reach; reach &= reach - 1) take(row + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
+            return;
+          }
+          std::uint8_t moves[64];
+          for (int part = 0; part < 8; ++part) {
+            const std::uint64_t bytes = kBytesOf[(reach >> (8 * part)) & 0xff];
+            std::memcpy(moves + 8 * part, &bytes, 8);
+          }
+          countDown(row, moves);
+        };
         // Goes back from one win, with the men in `only`.
         auto goBack = [&](std::uint64_t index, const int* squares, std::uint32_t only) {
           Placement p{&menOf, {}, men, like, &numbering};
@@ -1662,13 +1679,12 @@ void Builder::Solve(Table& table) {
           // way, or on the square, the win is left out). An un-move into
           // a position with the winner's king struck counts down a number
           // of no position, whose counter is 0 and stays so.
-          forEachRow(side, static_cast<Value>(k), begin, end, [&](std::uint64_t base, std::uint64_t wins, int* squares) {
+          forEachRow(side, static_cast<Value>(k), begin, end,
+                     [&](std::uint64_t base, std::uint64_t wins, int* squares, Bitboard occupied) {
             std::uint64_t& word = settled[side][base >> 6];
             if (alone) word |= wins;
             else if (~Shared(word).load(std::memory_order_relaxed) & wins) Shared(word).fetch_or(wins, std::memory_order_relaxed);
             const std::uint32_t rowMen = rowMenOf(squares, mover, true);
-            Bitboard occupied = 0;  // but the last man
-            for (int j = 0; j < men - 1; ++j) occupied |= Bit(squares[j]);
             // The rows before, fetched while the next are found.
             struct Before {
               std::uint64_t base, reach;
@@ -1691,19 +1707,7 @@ void Builder::Solve(Table& table) {
               std::memcpy(moves, sums, sizeof moves);
               countDown(base, moves);
             }
-            for (int r = 0; r < rowCount; ++r) {
-              if (!alone) {
-                for (std::uint64_t x = rows[r].reach; x; x &= x - 1)
-                  take(rows[r].base + static_cast<std::uint64_t>(__builtin_ctzll(x)));
-                continue;
-              }
-              std::uint8_t moves[64];
-              for (int part = 0; part < 8; ++part) {
-                const std::uint64_t bytes = kBytesOf[(rows[r].reach >> (8 * part)) & 0xff];
-                std::memcpy(moves + 8 * part, &bytes, 8);
-              }
-              countDown(rows[r].base, moves);
-            }
+            for (int r = 0; r < rowCount; ++r) countDownOnce(rows[r].base, rows[r].reach);
             // The loser's other men, one win at a time.
             if (!moreMen(mover, rowMen)) return;
             for (std::uint64_t x = wins; x; x &= x - 1) {
