@@ -548,13 +548,13 @@ constexpr auto kBytesOf = [] {
   return bytes;
 }();
 
-// Takes moves[x] off counters[x] for the 64 of a row, none below 0, and
-// returns those brought to 0 from above, as bits.
-inline std::uint64_t CountDown(std::uint8_t* counters, const std::uint8_t* moves) {
+// Takes moves[x] off counters[x] for the `cells` of a row (48 or 64),
+// none below 0, and returns those brought to 0 from above, as bits.
+inline std::uint64_t CountDown(std::uint8_t* counters, const std::uint8_t* moves, int cells = 64) {
   std::uint64_t lost = 0;
 #ifdef __SSE2__
   const __m128i zero = _mm_setzero_si128();
-  for (int part = 0; part < 4; ++part) {
+  for (int part = 0; part < cells / 16; ++part) {
     __m128i* at = reinterpret_cast<__m128i*>(counters + 16 * part);
     const __m128i before = _mm_loadu_si128(at);
     const __m128i after = _mm_subs_epu8(before, _mm_loadu_si128(reinterpret_cast<const __m128i*>(moves + 16 * part)));
@@ -564,7 +564,7 @@ inline std::uint64_t CountDown(std::uint8_t* counters, const std::uint8_t* moves
     lost |= static_cast<std::uint64_t>(now & ~was) << (16 * part);
   }
 #else
-  for (int x = 0; x < 64; ++x) {
+  for (int x = 0; x < cells; ++x) {
     const int before = counters[x], after = std::max(0, before - moves[x]);
     counters[x] = static_cast<std::uint8_t>(after);
     if (before && !after) lost |= std::uint64_t{1} << x;
@@ -573,18 +573,26 @@ inline std::uint64_t CountDown(std::uint8_t* counters, const std::uint8_t* moves
   return lost;
 }
 
-// The cells of a row of 64 that hold v, as bits.
-inline std::uint64_t RowHolding(const Value* row, Value v) {
+// The board seen in the mirror between the a- and h-files.
+constexpr Bitboard MirrorFiles(Bitboard b) {
+  b = (b >> 1 & 0x5555555555555555ull) | (b & 0x5555555555555555ull) << 1;
+  b = (b >> 2 & 0x3333333333333333ull) | (b & 0x3333333333333333ull) << 2;
+  return (b >> 4 & 0x0f0f0f0f0f0f0f0full) | (b & 0x0f0f0f0f0f0f0f0full) << 4;
+}
+static_assert(MirrorFiles(0x0000000000000001ull) == 0x0000000000000080ull);
+
+// The cells of a row (48 or 64 of them) that hold v, as bits.
+inline std::uint64_t RowHolding(const Value* row, Value v, int cells = 64) {
   std::uint64_t bits = 0;
 #ifdef __SSE2__
   const __m128i want = _mm_set1_epi8(static_cast<char>(v));
-  for (int part = 0; part < 4; ++part) {
+  for (int part = 0; part < cells / 16; ++part) {
     const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * part));
     bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(cells, want))))
             << (16 * part);
   }
 #else
-  for (int x = 0; x < 64; ++x) bits |= static_cast<std::uint64_t>(row[x] == v) << x;
+  for (int x = 0; x < cells; ++x) bits |= static_cast<std::uint64_t>(row[x] == v) << x;
 #endif
   return bits;
 }
@@ -1306,21 +1314,48 @@ void Builder::Solve(Table& table) {
     return menOf.kinds[i] == Kind::Pawn && std::abs(from - p.sq[i]) == 16;
   };
 
-  // The passes go back from a row of 64 numbers at once where the last man
-  // has 64 squares and no men are alike (nor pawns face to face).
-  const bool byRows = lastRadix == 64 && !like && !pawnsFaceToFace;
+  // The passes go back from a row at once where no men are alike: the
+  // lastRadix numbers from a multiple of it, the
+  // last man on each of its squares (a pawn's row starts on a2). A row's
+  // bits are its last man's digits; shifted by lastBase, its squares.
+  const bool byRows = !like;
+  const std::uint64_t rowCells = static_cast<std::uint64_t>(lastRadix);
+  const std::uint64_t rowMask = lastRadix == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lastRadix) - 1;
+  // The row's bits of a bitmap of numbers (a row of 48 may straddle two
+  // words), and the same bits set in it.
+  auto rowBits = [&](std::uint64_t* words, std::uint64_t base) {
+    std::uint64_t* w = words + (base >> 6);
+    const unsigned shift = base & 63;
+    if (shift + rowCells <= 64) return Shared(w[0]).load(std::memory_order_relaxed) >> shift & rowMask;
+    return (Shared(w[0]).load(std::memory_order_relaxed) >> shift |
+            Shared(w[1]).load(std::memory_order_relaxed) << (64 - shift)) &
+           rowMask;
+  };
+  auto setRowBits = [&](std::uint64_t* words, std::uint64_t base, std::uint64_t bits) {
+    std::uint64_t* w = words + (base >> 6);
+    const unsigned shift = base & 63;
+    const std::uint64_t parts[2] = {bits << shift, shift ? bits >> (64 - shift) : 0};
+    for (int x = 0; x < 2; ++x) {
+      if (!parts[x]) continue;
+      if (alone) w[x] |= parts[x];
+      else if (~Shared(w[x]).load(std::memory_order_relaxed) & parts[x]) Shared(w[x]).fetch_or(parts[x], std::memory_order_relaxed);
+    }
+  };
   // Calls row(base, holding, squares, occupied) for each row in [begin,
-  // end) with cells of `side` holding v: `holding` the bits of those cells,
-  // `squares` the placement with the last man on a1, `occupied` the squares
-  // of the other men.
+  // end) with cells of `side` holding v: `holding` the bits of those cells
+  // (of a row cut by begin or end, those inside), `squares` the placement
+  // with the last man on its first square, `occupied` the squares of the
+  // other men.
   auto forEachRow = [&](int side, Value v, std::uint64_t begin, std::uint64_t end, auto&& row) {
     const Value* cells = table.cells[side].data();
     const std::vector<std::uint64_t>& has = present[side];
     for (std::uint64_t page = begin >> kPageBits; page << kPageBits < end; ++page) {
       if (!((has[page * 4 + (v >> 6)] >> (v & 63)) & 1)) continue;
       const std::uint64_t from = std::max(begin, page << kPageBits), to = std::min(end, (page + 1) << kPageBits);
-      for (std::uint64_t base = from; base < to; base += 64) {
-        const std::uint64_t holding = RowHolding(cells + base, v);
+      for (std::uint64_t base = from - from % rowCells; base < to; base += rowCells) {
+        std::uint64_t holding = RowHolding(cells + base, v, lastRadix);
+        if (base < from) holding &= ~std::uint64_t{0} << (from - base);
+        if (to - base < rowCells) holding &= (std::uint64_t{1} << (to - base)) - 1;
         if (!holding) continue;
         int squares[kMaxMen];
         numbering.Squares(base, squares);
@@ -1332,14 +1367,18 @@ void Builder::Solve(Table& table) {
   };
   // The men of the side (`white`) whose un-moves change their digit alone,
   // the same for the whole row: pieces other than the White king, with the
-  // king off the long diagonal (or pawns on the board). `once`: and only
-  // where no two un-moves can reach one number (a mirror in a long
-  // diagonal with the other side's men on it).
+  // king off the long diagonal (or pawns on the board), and the last man
+  // if a pawn with none of the other side's pawns (whose double steps may
+  // let a capture en passant in); with pawns, the White king too (onto
+  // files e-h the whole row is mirrored). `once`: and only where no two un-moves can reach one number
+  // (a mirror in a long diagonal with the other side's men on it).
   auto rowMenOf = [&](const int* squares, bool white, bool once) {
     std::uint32_t rowMen = 0;
     if (!numbering.pawns && OnLongDiagonal(squares[0])) return rowMen;
+    if (numbering.pawns && white) rowMen |= 1;
     for (int j = 1; j < men; ++j)
-      if (menOf.white[j] == white && menOf.kinds[j] != Kind::Pawn) rowMen |= 1u << j;
+      if (menOf.white[j] == white && (menOf.kinds[j] != Kind::Pawn || (j == men - 1 && !pawnsFaceToFace)))
+        rowMen |= 1u << j;
     if (once && !numbering.pawns && rowMen) {
       for (Bitboard axis : kLongDiagonals) {
         bool off = false;
@@ -1355,13 +1394,55 @@ void Builder::Solve(Table& table) {
   // (not where the last man stands on the square or in the way).
   auto forEachRowBefore = [&](std::uint64_t base, std::uint64_t holding, const int* squares, std::uint32_t rowMen,
                               Bitboard occupied, auto&& before) {
-    for (std::uint32_t rest = rowMen & ~(1u << (men - 1)); rest; rest &= rest - 1) {
+    const Bitboard holds = holding << lastBase;
+    if (rowMen & 1) {  // the White king, with pawns
+      const int at = squares[0];
+      for (Bitboard back = AttacksOf(Kind::King, at, occupied) & ~occupied; back; back &= back - 1) {
+        const int b = __builtin_ctzll(back);
+        const Bitboard reach = holds & ~Bit(b);
+        if (!reach) continue;
+        if ((b & 4) == 0) {
+          before(base + static_cast<std::uint64_t>(((b >> 3) - (at >> 3)) * 4 + (b & 3) - (at & 3)) * numbering.weight[0],
+                 reach >> lastBase);
+          continue;
+        }
+        // Onto files e-h: the number of the mirror image.
+        int image[kMaxMen];
+        for (int j = 0; j < men; ++j) image[j] = squares[j] ^ 7;
+        image[0] = b ^ 7;
+        image[men - 1] = lastBase;
+        before(numbering.Index(image), MirrorFiles(reach) >> lastBase);
+      }
+    }
+    for (std::uint32_t rest = rowMen & ~(1u << (men - 1)) & ~1u; rest; rest &= rest - 1) {
       const int j = __builtin_ctz(rest), at = squares[j];
       for (Bitboard back = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied; back; back &= back - 1) {
         const int b = __builtin_ctzll(back);
-        const std::uint64_t reach = holding & ~kLines.between[at][b] & ~Bit(b);
+        const std::uint64_t reach = (holds & ~kLines.between[at][b] & ~Bit(b)) >> lastBase;
         if (reach) before(base + static_cast<std::uint64_t>(b - at) * numbering.weight[j], reach);
       }
+    }
+  };
+  // Calls from(squares) with the squares the last man (of the row's men)
+  // un-moves from onto the bits of `holding`, as many calls for a square as
+  // un-moves reach it: a piece's for each bit, a pawn's single steps back
+  // and its double ones.
+  const Kind lastKind = menOf.kinds[men - 1];
+  const bool lastWhite = menOf.white[men - 1];
+  auto forEachLastBack = [&](std::uint64_t holding, Bitboard occupied, auto&& from) {
+    const Bitboard free = ~occupied;
+    if (lastKind != Kind::Pawn) {
+      for (std::uint64_t x = holding; x; x &= x - 1) from(AttacksOf(lastKind, __builtin_ctzll(x), occupied) & free);
+      return;
+    }
+    constexpr Bitboard kRanks2To7 = 0x00ffffffffffff00ull, kRank4 = 0x00000000ff000000ull, kRank5 = 0x000000ff00000000ull;
+    const Bitboard holds = holding << lastBase;
+    if (lastWhite) {
+      from((holds >> 8) & free & kRanks2To7);
+      from((((holds & kRank4) >> 8 & free) >> 8) & free);
+    } else {
+      from((holds << 8) & free & kRanks2To7);
+      from((((holds & kRank5) << 8 & free) << 8) & free);
     }
   };
   // Whether the side has men that `rowMen` leaves out.
@@ -1536,7 +1617,7 @@ void Builder::Solve(Table& table) {
             // A row of losses at once, as in the loss passes: the marks
             // of a row before are its settled word's unset bits.
             auto markRow = [&](std::uint64_t before, std::uint64_t reach) {
-              reach &= ~Shared(settled[wonSide][before >> 6]).load(std::memory_order_relaxed);
+              reach &= ~rowBits(settled[wonSide].data(), before);
               for (; reach; reach &= reach - 1) mark(before + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
             };
             forEachRow(side, lostBefore, begin, end,
@@ -1545,9 +1626,8 @@ void Builder::Solve(Table& table) {
               forEachRowBefore(base, held, squares, rowMen, occupied, markRow);
               if ((rowMen >> (men - 1)) & 1) {
                 Bitboard back = 0;
-                for (std::uint64_t x = held; x; x &= x - 1)
-                  back |= AttacksOf(menOf.kinds[men - 1], __builtin_ctzll(x), occupied) & ~occupied;
-                markRow(base, back);
+                forEachLastBack(held, occupied, [&](Bitboard from) { back |= from; });
+                markRow(base, back >> lastBase);
               }
               if (!moreMen(mover, rowMen)) return;
               for (std::uint64_t x = held; x; x &= x - 1) {
@@ -1614,12 +1694,12 @@ void Builder::Solve(Table& table) {
           }
           lose(q);
         };
-        // Takes `moves` un-moves off the counters of a row (64 from `row`,
-        // a multiple of 64).
+        // Takes `moves` un-moves off the counters of the row from `row`
+        // (moves[x] 0 past its end).
         auto countDown = [&](std::uint64_t row, const std::uint8_t* moves) {
           std::uint8_t* counters = open[moverSide].data() + row;
           if (alone) {
-            for (std::uint64_t lost = CountDown(counters, moves); lost; lost &= lost - 1)
+            for (std::uint64_t lost = CountDown(counters, moves, lastRadix); lost; lost &= lost - 1)
               lose(row + static_cast<std::uint64_t>(__builtin_ctzll(lost)));
             return;
           }
@@ -1671,9 +1751,9 @@ void Builder::Solve(Table& table) {
             goBack(index, squares, ~0u);
           });
         } else {
-          // A row: the 64 numbers of one placement of the other men, the
+          // A row: the numbers of one placement of the other men, the
           // last man on each square. Going back with a piece of the loser
-          // other than the White king and the last man changes its digit
+          // other than the White king, or the last man, changes its digit
           // alone, the same for the whole row: its un-moves are worked for
           // every win of the row at once (where the last man stands in the
           // way, or on the square, the win is left out). An un-move into
@@ -1681,9 +1761,7 @@ void Builder::Solve(Table& table) {
           // of no position, whose counter is 0 and stays so.
           forEachRow(side, static_cast<Value>(k), begin, end,
                      [&](std::uint64_t base, std::uint64_t wins, int* squares, Bitboard occupied) {
-            std::uint64_t& word = settled[side][base >> 6];
-            if (alone) word |= wins;
-            else if (~Shared(word).load(std::memory_order_relaxed) & wins) Shared(word).fetch_or(wins, std::memory_order_relaxed);
+            setRowBits(settled[side].data(), base, wins);
             const std::uint32_t rowMen = rowMenOf(squares, mover, true);
             // The rows before, fetched while the next are found.
             struct Before {
@@ -1699,10 +1777,10 @@ void Builder::Solve(Table& table) {
             // have come from, as many times as wins it reaches.
             if ((rowMen >> (men - 1)) & 1) {
               std::uint64_t sums[8] = {};
-              for (std::uint64_t x = wins; x; x &= x - 1) {
-                const Bitboard back = AttacksOf(menOf.kinds[men - 1], __builtin_ctzll(x), occupied) & ~occupied;
+              forEachLastBack(wins, occupied, [&](Bitboard from) {
+                const std::uint64_t back = from >> lastBase;
                 for (int part = 0; part < 8; ++part) sums[part] += kBytesOf[(back >> (8 * part)) & 0xff];
-              }
+              });
               std::uint8_t moves[64];
               std::memcpy(moves, sums, sizeof moves);
               countDown(base, moves);
