@@ -1314,11 +1314,11 @@ void Builder::Solve(Table& table) {
     return menOf.kinds[i] == Kind::Pawn && std::abs(from - p.sq[i]) == 16;
   };
 
-  // The passes go back from a row at once where no men are alike: the
-  // lastRadix numbers from a multiple of it, the
+  // The passes go back from a row at once where the last man has no like
+  // one: the lastRadix numbers from a multiple of it, the
   // last man on each of its squares (a pawn's row starts on a2). A row's
   // bits are its last man's digits; shifted by lastBase, its squares.
-  const bool byRows = !like;
+  const bool byRows = !((like >> (men - 2)) & 1);
   const std::uint64_t rowCells = static_cast<std::uint64_t>(lastRadix);
   const std::uint64_t rowMask = lastRadix == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lastRadix) - 1;
   // The row's bits of a bitmap of numbers (a row of 48 may straddle two
@@ -1379,7 +1379,23 @@ void Builder::Solve(Table& table) {
     for (int j = 1; j < men; ++j)
       if (menOf.white[j] == white && (menOf.kinds[j] != Kind::Pawn || (j == men - 1 && !pawnsFaceToFace)))
         rowMen |= 1u << j;
-    if (once && !numbering.pawns && rowMen) {
+    if (once && !numbering.pawns && rowMen && like) {
+      // Two un-moves may reach one number only where a symmetry maps all
+      // men but two onto men of their colour and kind (trading squares of
+      // men alike, say): not in the row if it maps fewer than men - 3 of
+      // the others, whatever the last man's square.
+      for (int g = 1; g < 8 && rowMen; ++g) {
+        int matched = 0;
+        for (int i = 0; i < men - 1; ++i)
+          for (int j = 0; j < men - 1; ++j)
+            if (menOf.kinds[j] == menOf.kinds[i] && menOf.white[j] == menOf.white[i] &&
+                squares[j] == SquareImage[g][squares[i]]) {
+              ++matched;
+              break;
+            }
+        if (matched >= men - 3) rowMen = 0;
+      }
+    } else if (once && !numbering.pawns && rowMen) {
       for (Bitboard axis : kLongDiagonals) {
         bool off = false;
         for (int j = 0; j < men - 1; ++j)
@@ -1416,10 +1432,28 @@ void Builder::Solve(Table& table) {
     }
     for (std::uint32_t rest = rowMen & ~(1u << (men - 1)) & ~1u; rest; rest &= rest - 1) {
       const int j = __builtin_ctz(rest), at = squares[j];
+      // The run of men alike that j is one of (j alone if none), numbered
+      // on ascending squares.
+      int first = j, last = j;
+      while ((like >> (first - 1)) & 1) --first;
+      while ((like >> last) & 1) ++last;
       for (Bitboard back = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied; back; back &= back - 1) {
         const int b = __builtin_ctzll(back);
         const std::uint64_t reach = (holds & ~kLines.between[at][b] & ~Bit(b)) >> lastBase;
-        if (reach) before(base + static_cast<std::uint64_t>(b - at) * numbering.weight[j], reach);
+        if (!reach) continue;
+        if (first == last) {
+          before(base + static_cast<std::uint64_t>(b - at) * numbering.weight[j], reach);
+          continue;
+        }
+        // The run was in order: b moves into its place in it.
+        int run[kMaxMen];
+        std::copy(squares, squares + men, run);
+        run[j] = b;
+        for (int i = j; i > first && run[i - 1] > run[i]; --i) std::swap(run[i - 1], run[i]);
+        for (int i = j; i < last && run[i + 1] < run[i]; ++i) std::swap(run[i + 1], run[i]);
+        std::uint64_t moved = base;
+        for (int i = first; i <= last; ++i) moved += static_cast<std::uint64_t>(run[i] - squares[i]) * numbering.weight[i];
+        before(moved, reach);
       }
     }
   };
