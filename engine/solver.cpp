@@ -573,6 +573,20 @@ inline std::uint64_t CountDown(std::uint8_t* counters, const std::uint8_t* moves
   return lost;
 }
 
+// The squares on or below the long diagonal a1-h8 (file >= rank).
+constexpr Bitboard kLowerHalf = 0x80C0E0F0F8FCFEFFull;
+// The board seen in the mirror in the long diagonal a1-h8.
+constexpr Bitboard FlipDiagonal(Bitboard x) {
+  Bitboard t = 0x0f0f0f0f00000000ull & (x ^ (x << 28));
+  x ^= t ^ (t >> 28);
+  t = 0x3333000033330000ull & (x ^ (x << 14));
+  x ^= t ^ (t >> 14);
+  t = 0x5500550055005500ull & (x ^ (x << 7));
+  return x ^ t ^ (t >> 7);
+}
+static_assert(FlipDiagonal(0x0000000000000002ull) == 0x0000000000000100ull);
+static_assert(FlipDiagonal(0x8000000000000000ull) == 0x8000000000000000ull);
+
 // The board seen in the mirror between the a- and h-files.
 constexpr Bitboard MirrorFiles(Bitboard b) {
   b = (b >> 1 & 0x5555555555555555ull) | (b & 0x5555555555555555ull) << 1;
@@ -1366,15 +1380,16 @@ void Builder::Solve(Table& table) {
     }
   };
   // The men of the side (`white`) whose un-moves change their digit alone,
-  // the same for the whole row: pieces other than the White king, with the
-  // king off the long diagonal (or pawns on the board), and the last man
+  // the same for the whole row (or for its halves either side of the long
+  // diagonal, see forEachRowBefore): pieces other than the White king (off
+  // the long diagonal where men are alike), and the last man
   // if a pawn with none of the other side's pawns (whose double steps may
   // let a capture en passant in); with pawns, the White king too (onto
   // files e-h the whole row is mirrored). `once`: and only where no two un-moves can reach one number
   // (a mirror in a long diagonal with the other side's men on it).
   auto rowMenOf = [&](const int* squares, bool white, bool once) {
     std::uint32_t rowMen = 0;
-    if (!numbering.pawns && OnLongDiagonal(squares[0])) return rowMen;
+    if (!numbering.pawns && like && OnLongDiagonal(squares[0])) return rowMen;
     if (numbering.pawns && white) rowMen |= 1;
     for (int j = 1; j < men; ++j)
       if (menOf.white[j] == white && (menOf.kinds[j] != Kind::Pawn || (j == men - 1 && !pawnsFaceToFace)))
@@ -1430,8 +1445,46 @@ void Builder::Solve(Table& table) {
         before(numbering.Index(image), MirrorFiles(reach) >> lastBase);
       }
     }
+    // With the White king on the long diagonal (no pawns, no men alike),
+    // the number of a placement has its first man off the diagonal below it
+    // (else it is the mirror image's). An un-move of a later man keeps that
+    // man first; of that man or an earlier one, the first after it decides,
+    // and if it is the last man, each half of the row its own way.
+    const bool diagonal = !numbering.pawns && OnLongDiagonal(squares[0]);
+    int firstOff = men - 1;
+    if (diagonal)
+      for (int i = 1; i < men - 1; ++i)
+        if (!OnLongDiagonal(squares[i])) {
+          firstOff = i;
+          break;
+        }
     for (std::uint32_t rest = rowMen & ~(1u << (men - 1)) & ~1u; rest; rest &= rest - 1) {
       const int j = __builtin_ctz(rest), at = squares[j];
+      if (diagonal && j <= firstOff) {
+        for (Bitboard back = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied; back; back &= back - 1) {
+          const int b = __builtin_ctzll(back);
+          const Bitboard reach = holds & ~kLines.between[at][b] & ~Bit(b);
+          if (!reach) continue;
+          const std::uint64_t moved = base + static_cast<std::uint64_t>(b - at) * numbering.weight[j];
+          int first = -1;
+          for (int i = 1; i < men - 1 && first < 0; ++i)
+            if (!OnLongDiagonal(i == j ? b : squares[i])) first = i == j ? b : squares[i];
+          if (first < 0) {  // the last man decides
+            if (reach & kLowerHalf) before(moved, reach & kLowerHalf);
+            if (reach & ~kLowerHalf) before(moved, FlipDiagonal(reach & ~kLowerHalf));
+          } else if ((first & 7) > (first >> 3)) {
+            before(moved, reach);
+          } else {  // the mirror image's number
+            std::uint64_t image = base;
+            for (int i = 1; i < men - 1; ++i) {
+              const int sq = i == j ? b : squares[i];
+              image += (static_cast<std::uint64_t>(SquareImage[1][sq]) - static_cast<std::uint64_t>(squares[i])) * numbering.weight[i];
+            }
+            before(image, FlipDiagonal(reach));
+          }
+        }
+        continue;
+      }
       // The run of men alike that j is one of (j alone if none), numbered
       // on ascending squares.
       int first = j, last = j;
@@ -1466,7 +1519,13 @@ void Builder::Solve(Table& table) {
   auto forEachLastBack = [&](std::uint64_t holding, Bitboard occupied, auto&& from) {
     const Bitboard free = ~occupied;
     if (lastKind != Kind::Pawn) {
-      for (std::uint64_t x = holding; x; x &= x - 1) from(AttacksOf(lastKind, __builtin_ctzll(x), occupied) & free);
+      // With the White king and the other men on the long diagonal, a
+      // square above it is numbered as its mirror image.
+      const bool fold = !numbering.pawns && !(occupied & ~kLongDiagonals[0]);
+      for (std::uint64_t x = holding; x; x &= x - 1) {
+        const Bitboard back = AttacksOf(lastKind, __builtin_ctzll(x), occupied) & free;
+        from(fold ? (back & kLowerHalf) | FlipDiagonal(back & ~kLowerHalf) : back);
+      }
       return;
     }
     constexpr Bitboard kRanks2To7 = 0x00ffffffffffff00ull, kRank4 = 0x00000000ff000000ull, kRank5 = 0x000000ff00000000ull;
