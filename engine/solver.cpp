@@ -595,6 +595,30 @@ constexpr Bitboard MirrorFiles(Bitboard b) {
 }
 static_assert(MirrorFiles(0x0000000000000001ull) == 0x0000000000000080ull);
 
+// The board under the symmetry `kind` of SquareImage: the mirror in the
+// diagonal, then that between the files, then that between the ranks.
+constexpr Bitboard BoardImage(int kind, Bitboard b) {
+  if ((0x66 >> kind) & 1) b = FlipDiagonal(b);   // 1 2 5 6
+  if ((0xb4 >> kind) & 1) b = MirrorFiles(b);    // 2 4 5 7
+  if ((0x78 >> kind) & 1) b = __builtin_bswap64(b);  // 3 4 5 6
+  return b;
+}
+static_assert([] {
+  for (int kind = 0; kind < 8; ++kind)
+    for (int sq = 0; sq < 64; ++sq)
+      if (BoardImage(kind, Bitboard{1} << sq) != Bitboard{1} << SquareImage[kind][sq]) return false;
+  return true;
+}());
+// For each square of the White king, a symmetry that brings it into the
+// triangle a1-d1-d4.
+constexpr auto kTriangleKind = [] {
+  std::array<std::uint8_t, 64> kind{};
+  for (int sq = 0; sq < 64; ++sq)
+    for (int k = 7; k >= 0; --k)
+      if (TriangleSlot(SquareImage[k][sq]) >= 0) kind[static_cast<std::size_t>(sq)] = static_cast<std::uint8_t>(k);
+  return kind;
+}();
+
 // The cells of a row (48 or 64 of them) that hold v, as bits.
 inline std::uint64_t RowHolding(const Value* row, Value v, int cells = 64) {
   std::uint64_t bits = 0;
@@ -1390,7 +1414,7 @@ void Builder::Solve(Table& table) {
   auto rowMenOf = [&](const int* squares, bool white, bool once) {
     std::uint32_t rowMen = 0;
     if (!numbering.pawns && like && OnLongDiagonal(squares[0])) return rowMen;
-    if (numbering.pawns && white) rowMen |= 1;
+    if (white && (numbering.pawns || !like)) rowMen |= 1;
     for (int j = 1; j < men; ++j)
       if (menOf.white[j] == white && (menOf.kinds[j] != Kind::Pawn || (j == men - 1 && !pawnsFaceToFace)))
         rowMen |= 1u << j;
@@ -1426,7 +1450,41 @@ void Builder::Solve(Table& table) {
   auto forEachRowBefore = [&](std::uint64_t base, std::uint64_t holding, const int* squares, std::uint32_t rowMen,
                               Bitboard occupied, auto&& before) {
     const Bitboard holds = holding << lastBase;
-    if (rowMen & 1) {  // the White king, with pawns
+    if ((rowMen & 1) && !numbering.pawns) {
+      // The White king, without pawns: the placement brought back into the
+      // triangle by a symmetry, the row's bits with it (and onto the
+      // diagonal, mirrored in it as the first man off it says).
+      const int at = squares[0];
+      for (Bitboard back = AttacksOf(Kind::King, at, occupied) & ~occupied; back; back &= back - 1) {
+        const int b = __builtin_ctzll(back);
+        const Bitboard reach = holds & ~Bit(b);
+        if (!reach) continue;
+        const int kind = kTriangleKind[static_cast<std::size_t>(b)];
+        const auto& image = SquareImage[static_cast<std::size_t>(kind)];
+        const int king = image[static_cast<std::size_t>(b)];
+        const Bitboard seen = BoardImage(kind, reach);
+        std::uint64_t plain = static_cast<std::uint64_t>(TriangleSlot(king)) * numbering.weight[0];
+        for (int i = 1; i < men - 1; ++i) plain += static_cast<std::uint64_t>(image[static_cast<std::size_t>(squares[i])]) * numbering.weight[i];
+        if (!OnLongDiagonal(king)) {
+          before(plain, seen);
+          continue;
+        }
+        int first = -1;
+        for (int i = 1; i < men - 1 && first < 0; ++i)
+          if (const int sq = image[static_cast<std::size_t>(squares[i])]; !OnLongDiagonal(sq)) first = sq;
+        if (first < 0) {
+          if (seen & kLowerHalf) before(plain, seen & kLowerHalf);
+          if (seen & ~kLowerHalf) before(plain, FlipDiagonal(seen & ~kLowerHalf));
+        } else if ((first & 7) > (first >> 3)) {
+          before(plain, seen);
+        } else {
+          std::uint64_t mirrored = static_cast<std::uint64_t>(TriangleSlot(king)) * numbering.weight[0];
+          for (int i = 1; i < men - 1; ++i)
+            mirrored += static_cast<std::uint64_t>(SquareImage[1][image[static_cast<std::size_t>(squares[i])]]) * numbering.weight[i];
+          before(mirrored, FlipDiagonal(seen));
+        }
+      }
+    } else if (rowMen & 1) {  // the White king, with pawns
       const int at = squares[0];
       for (Bitboard back = AttacksOf(Kind::King, at, occupied) & ~occupied; back; back &= back - 1) {
         const int b = __builtin_ctzll(back);
