@@ -1416,8 +1416,7 @@ void Builder::Solve(Table& table) {
     if (!numbering.pawns && like && OnLongDiagonal(squares[0])) return rowMen;
     if (white && (numbering.pawns || !like)) rowMen |= 1;
     for (int j = 1; j < men; ++j)
-      if (menOf.white[j] == white && (menOf.kinds[j] != Kind::Pawn || (j == men - 1 && !pawnsFaceToFace)))
-        rowMen |= 1u << j;
+      if (menOf.white[j] == white && (menOf.kinds[j] != Kind::Pawn || !pawnsFaceToFace)) rowMen |= 1u << j;
     if (once && !numbering.pawns && rowMen && like) {
       // Two un-moves may reach one number only where a symmetry maps all
       // men but two onto men of their colour and kind (trading squares of
@@ -1548,7 +1547,19 @@ void Builder::Solve(Table& table) {
       int first = j, last = j;
       while ((like >> (first - 1)) & 1) --first;
       while ((like >> last) & 1) ++last;
-      for (Bitboard back = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied; back; back &= back - 1) {
+      Bitboard from = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied;
+      if (menOf.kinds[j] == Kind::Pawn) {
+        // A step back, or two from the fourth rank (its digit is its square
+        // less 8: the step changes it as much).
+        const bool white = menOf.white[j];
+        const int way = white ? -8 : 8, one = at + way;
+        from = 0;
+        if (!LastRank(one) && !(occupied & Bit(one))) {
+          from = Bit(one);
+          if ((at >> 3) == (white ? 3 : 4) && !(occupied & Bit(one + way))) from |= Bit(one + way);
+        }
+      }
+      for (Bitboard back = from; back; back &= back - 1) {
         const int b = __builtin_ctzll(back);
         const std::uint64_t reach = (holds & ~kLines.between[at][b] & ~Bit(b)) >> lastBase;
         if (!reach) continue;
