@@ -1405,16 +1405,14 @@ void Builder::Solve(Table& table) {
   };
   // The men of the side (`white`) whose un-moves change their digit alone,
   // the same for the whole row (or for its halves either side of the long
-  // diagonal, see forEachRowBefore): pieces other than the White king (off
-  // the long diagonal where men are alike), and the last man
+  // diagonal, see forEachRowBefore): the pieces, and the last man
   // if a pawn with none of the other side's pawns (whose double steps may
   // let a capture en passant in); with pawns, the White king too (onto
   // files e-h the whole row is mirrored). `once`: and only where no two un-moves can reach one number
   // (a mirror in a long diagonal with the other side's men on it).
   auto rowMenOf = [&](const int* squares, bool white, bool once) {
     std::uint32_t rowMen = 0;
-    if (!numbering.pawns && like && OnLongDiagonal(squares[0])) return rowMen;
-    if (white && (numbering.pawns || !like)) rowMen |= 1;
+    if (white) rowMen |= 1;
     for (int j = 1; j < men; ++j)
       if (menOf.white[j] == white && (menOf.kinds[j] != Kind::Pawn || !pawnsFaceToFace)) rowMen |= 1u << j;
     if (once && !numbering.pawns && rowMen && like) {
@@ -1449,6 +1447,55 @@ void Builder::Solve(Table& table) {
   auto forEachRowBefore = [&](std::uint64_t base, std::uint64_t holding, const int* squares, std::uint32_t rowMen,
                               Bitboard occupied, auto&& before) {
     const Bitboard holds = holding << lastBase;
+    if (!numbering.pawns && like && ((rowMen & 1) || OnLongDiagonal(squares[0]))) {
+      // Men alike without pawns, the White king stepping or standing on the
+      // long diagonal: the number of the other men after the un-move, under
+      // the symmetry that brings the king into the triangle, runs of men
+      // alike sorted, and on the diagonal the smaller of it and its mirror
+      // image's (where both are one, the last man's half of the row
+      // decides).
+      auto numberOf = [&](int king, int* sq) {
+        for (int i = 1; i < men - 1; ++i)
+          if ((like >> i) & 1)
+            for (int j = i + 1; j < men - 1 && ((like >> (j - 1)) & 1); ++j)
+              if (sq[j] < sq[i]) std::swap(sq[i], sq[j]);
+        std::uint64_t n = static_cast<std::uint64_t>(TriangleSlot(king)) * numbering.weight[0];
+        for (int i = 1; i < men - 1; ++i) n += static_cast<std::uint64_t>(sq[i]) * numbering.weight[i];
+        return n;
+      };
+      for (std::uint32_t rest = rowMen & ~(1u << (men - 1)); rest; rest &= rest - 1) {
+        const int j = __builtin_ctz(rest), at = squares[j];
+        for (Bitboard back = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied; back; back &= back - 1) {
+          const int b = __builtin_ctzll(back);
+          const Bitboard reach = holds & ~kLines.between[at][b] & ~Bit(b);
+          if (!reach) continue;
+          const int kind = kTriangleKind[static_cast<std::size_t>(j == 0 ? b : squares[0])];
+          const auto& image = SquareImage[static_cast<std::size_t>(kind)];
+          const int king = image[static_cast<std::size_t>(j == 0 ? b : squares[0])];
+          int plainSquares[kMaxMen], mirrorSquares[kMaxMen];
+          for (int i = 1; i < men - 1; ++i) {
+            plainSquares[i] = image[static_cast<std::size_t>(i == j ? b : squares[i])];
+            mirrorSquares[i] = SquareImage[1][static_cast<std::size_t>(plainSquares[i])];
+          }
+          const Bitboard seen = BoardImage(kind, reach);
+          const std::uint64_t plain = numberOf(king, plainSquares);
+          if (!OnLongDiagonal(king)) {
+            before(plain, seen);
+            continue;
+          }
+          const std::uint64_t mirrored = numberOf(king, mirrorSquares);
+          if (plain < mirrored) {
+            before(plain, seen);
+          } else if (plain > mirrored) {
+            before(mirrored, FlipDiagonal(seen));
+          } else {
+            if (seen & kLowerHalf) before(plain, seen & kLowerHalf);
+            if (seen & ~kLowerHalf) before(plain, FlipDiagonal(seen & ~kLowerHalf));
+          }
+        }
+      }
+      return;
+    }
     if ((rowMen & 1) && !numbering.pawns) {
       // The White king, without pawns: the placement brought back into the
       // triangle by a symmetry, the row's bits with it (and onto the
@@ -1585,12 +1632,20 @@ void Builder::Solve(Table& table) {
   // and its double ones.
   const Kind lastKind = menOf.kinds[men - 1];
   const bool lastWhite = menOf.white[men - 1];
-  auto forEachLastBack = [&](std::uint64_t holding, Bitboard occupied, auto&& from) {
+  auto forEachLastBack = [&](std::uint64_t holding, const int* squares, Bitboard occupied, auto&& from) {
     const Bitboard free = ~occupied;
     if (lastKind != Kind::Pawn) {
-      // With the White king and the other men on the long diagonal, a
+      // With the White king on the long diagonal and the other men their
+      // own mirror image in it (on it, or men alike trading squares), a
       // square above it is numbered as its mirror image.
-      const bool fold = !numbering.pawns && !(occupied & ~kLongDiagonals[0]);
+      bool fold = !numbering.pawns && OnLongDiagonal(squares[0]);
+      for (int i = 1; i < men - 1 && fold; ++i) {
+        bool matched = false;
+        for (int j = 1; j < men - 1 && !matched; ++j)
+          matched = menOf.kinds[j] == menOf.kinds[i] && menOf.white[j] == menOf.white[i] &&
+                    squares[j] == SquareImage[1][static_cast<std::size_t>(squares[i])];
+        fold = matched;
+      }
       for (std::uint64_t x = holding; x; x &= x - 1) {
         const Bitboard back = AttacksOf(lastKind, __builtin_ctzll(x), occupied) & free;
         from(fold ? (back & kLowerHalf) | FlipDiagonal(back & ~kLowerHalf) : back);
@@ -1788,7 +1843,7 @@ void Builder::Solve(Table& table) {
               forEachRowBefore(base, held, squares, rowMen, occupied, markRow);
               if ((rowMen >> (men - 1)) & 1) {
                 Bitboard back = 0;
-                forEachLastBack(held, occupied, [&](Bitboard from) { back |= from; });
+                forEachLastBack(held, squares, occupied, [&](Bitboard from) { back |= from; });
                 markRow(base, back >> lastBase);
               }
               if (!moreMen(mover, rowMen)) return;
@@ -1939,7 +1994,7 @@ void Builder::Solve(Table& table) {
             // have come from, as many times as wins it reaches.
             if ((rowMen >> (men - 1)) & 1) {
               std::uint64_t sums[8] = {};
-              forEachLastBack(wins, occupied, [&](Bitboard from) {
+              forEachLastBack(wins, squares, occupied, [&](Bitboard from) {
                 const std::uint64_t back = from >> lastBase;
                 for (int part = 0; part < 8; ++part) sums[part] += kBytesOf[(back >> (8 * part)) & 0xff];
               });
