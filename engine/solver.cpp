@@ -598,8 +598,8 @@ static_assert(MirrorFiles(0x0000000000000001ull) == 0x0000000000000080ull);
 // The board under the symmetry `kind` of SquareImage: the mirror in the
 // diagonal, then that between the files, then that between the ranks.
 constexpr Bitboard BoardImage(int kind, Bitboard b) {
-  if ((0x66 >> kind) & 1) b = FlipDiagonal(b);   // 1 2 5 6
-  if ((0xb4 >> kind) & 1) b = MirrorFiles(b);    // 2 4 5 7
+  if ((0x66 >> kind) & 1) b = FlipDiagonal(b);       // 1 2 5 6
+  if ((0xb4 >> kind) & 1) b = MirrorFiles(b);        // 2 4 5 7
   if ((0x78 >> kind) & 1) b = __builtin_bswap64(b);  // 3 4 5 6
   return b;
 }
@@ -1375,8 +1375,10 @@ void Builder::Solve(Table& table) {
     const std::uint64_t parts[2] = {bits << shift, shift ? bits >> (64 - shift) : 0};
     for (int x = 0; x < 2; ++x) {
       if (!parts[x]) continue;
-      if (alone) w[x] |= parts[x];
-      else if (~Shared(w[x]).load(std::memory_order_relaxed) & parts[x]) Shared(w[x]).fetch_or(parts[x], std::memory_order_relaxed);
+      if (alone)
+        w[x] |= parts[x];
+      else if (~Shared(w[x]).load(std::memory_order_relaxed) & parts[x])
+        Shared(w[x]).fetch_or(parts[x], std::memory_order_relaxed);
     }
   };
   // Calls row(base, holding, squares, occupied) for each row in [begin,
@@ -1403,13 +1405,12 @@ void Builder::Solve(Table& table) {
       }
     }
   };
-  // The men of the side (`white`) whose un-moves change their digit alone,
-  // the same for the whole row (or for its halves either side of the long
-  // diagonal, see forEachRowBefore): the pieces, and the last man
-  // if a pawn with none of the other side's pawns (whose double steps may
-  // let a capture en passant in); with pawns, the White king too (onto
-  // files e-h the whole row is mirrored). `once`: and only where no two un-moves can reach one number
-  // (a mirror in a long diagonal with the other side's men on it).
+  // The men of the side (`white`) whose un-moves reach one row before for
+  // the whole row (or one for each half of it either side of the long
+  // diagonal, see forEachRowBefore): the kings and pieces, and the pawns
+  // where the other side has none (whose double steps may let a capture en
+  // passant in). `once`: and only where no two un-moves can reach one
+  // number (a symmetry that maps the other men onto themselves).
   auto rowMenOf = [&](const int* squares, bool white, bool once) {
     std::uint32_t rowMen = 0;
     if (white) rowMen |= 1;
@@ -1510,7 +1511,8 @@ void Builder::Solve(Table& table) {
         const int king = image[static_cast<std::size_t>(b)];
         const Bitboard seen = BoardImage(kind, reach);
         std::uint64_t plain = static_cast<std::uint64_t>(TriangleSlot(king)) * numbering.weight[0];
-        for (int i = 1; i < men - 1; ++i) plain += static_cast<std::uint64_t>(image[static_cast<std::size_t>(squares[i])]) * numbering.weight[i];
+        for (int i = 1; i < men - 1; ++i)
+          plain += static_cast<std::uint64_t>(image[static_cast<std::size_t>(squares[i])]) * numbering.weight[i];
         if (!OnLongDiagonal(king)) {
           before(plain, seen);
           continue;
@@ -1526,7 +1528,8 @@ void Builder::Solve(Table& table) {
         } else {
           std::uint64_t mirrored = static_cast<std::uint64_t>(TriangleSlot(king)) * numbering.weight[0];
           for (int i = 1; i < men - 1; ++i)
-            mirrored += static_cast<std::uint64_t>(SquareImage[1][image[static_cast<std::size_t>(squares[i])]]) * numbering.weight[i];
+            mirrored += static_cast<std::uint64_t>(SquareImage[1][image[static_cast<std::size_t>(squares[i])]]) *
+                        numbering.weight[i];
           before(mirrored, FlipDiagonal(seen));
         }
       }
@@ -1537,8 +1540,8 @@ void Builder::Solve(Table& table) {
         const Bitboard reach = holds & ~Bit(b);
         if (!reach) continue;
         if ((b & 4) == 0) {
-          before(base + static_cast<std::uint64_t>(((b >> 3) - (at >> 3)) * 4 + (b & 3) - (at & 3)) * numbering.weight[0],
-                 reach >> lastBase);
+          const int digits = ((b >> 3) - (at >> 3)) * 4 + (b & 3) - (at & 3);
+          before(base + static_cast<std::uint64_t>(digits) * numbering.weight[0], reach >> lastBase);
           continue;
         }
         // Onto files e-h: the number of the mirror image.
@@ -1582,7 +1585,8 @@ void Builder::Solve(Table& table) {
             std::uint64_t image = base;
             for (int i = 1; i < men - 1; ++i) {
               const int sq = i == j ? b : squares[i];
-              image += (static_cast<std::uint64_t>(SquareImage[1][sq]) - static_cast<std::uint64_t>(squares[i])) * numbering.weight[i];
+              image += (static_cast<std::uint64_t>(SquareImage[1][sq]) - static_cast<std::uint64_t>(squares[i])) *
+                       numbering.weight[i];
             }
             before(image, FlipDiagonal(reach));
           }
@@ -1594,13 +1598,14 @@ void Builder::Solve(Table& table) {
       int first = j, last = j;
       while ((like >> (first - 1)) & 1) --first;
       while ((like >> last) & 1) ++last;
-      Bitboard from = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied;
-      if (menOf.kinds[j] == Kind::Pawn) {
+      Bitboard from = 0;
+      if (menOf.kinds[j] != Kind::Pawn) {
+        from = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied;
+      } else {
         // A step back, or two from the fourth rank (its digit is its square
         // less 8: the step changes it as much).
         const bool white = menOf.white[j];
         const int way = white ? -8 : 8, one = at + way;
-        from = 0;
         if (!LastRank(one) && !(occupied & Bit(one))) {
           from = Bit(one);
           if ((at >> 3) == (white ? 3 : 4) && !(occupied & Bit(one + way))) from |= Bit(one + way);
@@ -1621,7 +1626,8 @@ void Builder::Solve(Table& table) {
         for (int i = j; i > first && run[i - 1] > run[i]; --i) std::swap(run[i - 1], run[i]);
         for (int i = j; i < last && run[i + 1] < run[i]; ++i) std::swap(run[i + 1], run[i]);
         std::uint64_t moved = base;
-        for (int i = first; i <= last; ++i) moved += static_cast<std::uint64_t>(run[i] - squares[i]) * numbering.weight[i];
+        for (int i = first; i <= last; ++i)
+          moved += static_cast<std::uint64_t>(run[i] - squares[i]) * numbering.weight[i];
         before(moved, reach);
       }
     }
@@ -1652,7 +1658,8 @@ void Builder::Solve(Table& table) {
       }
       return;
     }
-    constexpr Bitboard kRanks2To7 = 0x00ffffffffffff00ull, kRank4 = 0x00000000ff000000ull, kRank5 = 0x000000ff00000000ull;
+    constexpr Bitboard kRanks2To7 = 0x00ffffffffffff00ull, kRank4 = 0x00000000ff000000ull,
+                       kRank5 = 0x000000ff00000000ull;
     const Bitboard holds = holding << lastBase;
     if (lastWhite) {
       from((holds >> 8) & free & kRanks2To7);
