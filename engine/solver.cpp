@@ -425,7 +425,7 @@ inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
 bool MayRepeatNumbersAlike(const Placement& p);
 
 // a1-h8 and a8-h1, the axes of the mirrors in a long diagonal.
-constexpr Bitboard kLongDiagonals[2] = {0x8040201008040201ull, 0x0102040810204080ull};
+constexpr Bitboard kLongDiagonals[2] = {DiagonalMask, 0x0102040810204080ull};
 
 // `occupied`: the placement's squares; `still`: those of the side whose
 // moves (or un-moves) they are not.
@@ -573,8 +573,6 @@ inline std::uint64_t CountDown(std::uint8_t* counters, const std::uint8_t* moves
   return lost;
 }
 
-// The squares on or below the long diagonal a1-h8 (file >= rank).
-constexpr Bitboard kLowerHalf = 0x80C0E0F0F8FCFEFFull;
 // The board seen in the mirror in the long diagonal a1-h8.
 constexpr Bitboard FlipDiagonal(Bitboard x) {
   Bitboard t = 0x0f0f0f0f00000000ull & (x ^ (x << 28));
@@ -609,16 +607,6 @@ static_assert([] {
       if (BoardImage(kind, Bitboard{1} << sq) != Bitboard{1} << SquareImage[kind][sq]) return false;
   return true;
 }());
-// For each square of the White king, a symmetry that brings it into the
-// triangle a1-d1-d4.
-constexpr auto kTriangleKind = [] {
-  std::array<std::uint8_t, 64> kind{};
-  for (int sq = 0; sq < 64; ++sq)
-    for (int k = 7; k >= 0; --k)
-      if (TriangleSlot(SquareImage[k][sq]) >= 0) kind[static_cast<std::size_t>(sq)] = static_cast<std::uint8_t>(k);
-  return kind;
-}();
-
 // The cells of a row (48 or 64 of them) that hold v, as bits.
 inline std::uint64_t RowHolding(const Value* row, Value v, int cells = 64) {
   std::uint64_t bits = 0;
@@ -1448,37 +1436,59 @@ void Builder::Solve(Table& table) {
   auto forEachRowBefore = [&](std::uint64_t base, std::uint64_t holding, const int* squares, std::uint32_t rowMen,
                               Bitboard occupied, auto&& before) {
     const Bitboard holds = holding << lastBase;
-    if (!numbering.pawns && like && ((rowMen & 1) || OnLongDiagonal(squares[0]))) {
-      // Men alike without pawns, the White king stepping or standing on the
-      // long diagonal: the number of the other men after the un-move, under
-      // the symmetry that brings the king into the triangle, runs of men
-      // alike sorted, and on the diagonal the smaller of it and its mirror
-      // image's (where both are one, the last man's half of the row
-      // decides).
-      auto numberOf = [&](int king, int* sq) {
-        for (int i = 1; i < men - 1; ++i)
-          if ((like >> i) & 1)
-            for (int j = i + 1; j < men - 1 && ((like >> (j - 1)) & 1); ++j)
-              if (sq[j] < sq[i]) std::swap(sq[i], sq[j]);
-        std::uint64_t n = static_cast<std::uint64_t>(TriangleSlot(king)) * numbering.weight[0];
-        for (int i = 1; i < men - 1; ++i) n += static_cast<std::uint64_t>(sq[i]) * numbering.weight[i];
-        return n;
-      };
-      for (std::uint32_t rest = rowMen & ~(1u << (men - 1)); rest; rest &= rest - 1) {
-        const int j = __builtin_ctz(rest), at = squares[j];
-        for (Bitboard back = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied; back; back &= back - 1) {
+    // The number of the other men (the last man on a1) in the triangle's
+    // frame, runs of men alike sorted.
+    auto numberOf = [&](int king, int* sq) {
+      for (int i = 1; i < men - 1; ++i)
+        if ((like >> i) & 1)
+          for (int j = i + 1; j < men - 1 && ((like >> (j - 1)) & 1); ++j)
+            if (sq[j] < sq[i]) std::swap(sq[i], sq[j]);
+      std::uint64_t n = static_cast<std::uint64_t>(TriangleSlot(king)) * numbering.weight[0];
+      for (int i = 1; i < men - 1; ++i) n += static_cast<std::uint64_t>(sq[i]) * numbering.weight[i];
+      return n;
+    };
+    // Without pawns, the White king on the long diagonal: an un-move may
+    // call for the placement's mirror image in it, unless (men unlike) a man
+    // before it stands off the diagonal, whose side of it decides.
+    const bool onDiagonal = !numbering.pawns && OnLongDiagonal(squares[0]);
+    int firstOff = men;
+    for (int i = 1; onDiagonal && !like && i < men - 1 && firstOff == men; ++i)
+      if (!OnLongDiagonal(squares[i])) firstOff = i;
+    for (std::uint32_t rest = rowMen & ~(1u << (men - 1)); rest; rest &= rest - 1) {
+      const int j = __builtin_ctz(rest), at = squares[j];
+      const Kind kind = menOf.kinds[j];
+      Bitboard from = 0;
+      if (kind != Kind::Pawn) {
+        from = AttacksOf(kind, at, occupied) & ~occupied;
+      } else {
+        // A step back, or two from the fourth rank (its digit is its square
+        // less 8: the step changes it as much).
+        const bool white = menOf.white[j];
+        const int way = white ? -8 : 8, one = at + way;
+        if (!LastRank(one) && !(occupied & Bit(one))) {
+          from = Bit(one);
+          if ((at >> 3) == (white ? 3 : 4) && !(occupied & Bit(one + way))) from |= Bit(one + way);
+        }
+      }
+      if (!numbering.pawns && (j == 0 || (onDiagonal && j <= firstOff))) {
+        // The other men after the un-move under the symmetry that brings
+        // the White king into the triangle, the row's bits with them; with
+        // the king on the diagonal, the smaller of that number and its
+        // mirror image's (where both are one, the last man's half of the
+        // row decides, as the numbering compares its digit last).
+        for (Bitboard back = from; back; back &= back - 1) {
           const int b = __builtin_ctzll(back);
           const Bitboard reach = holds & ~kLines.between[at][b] & ~Bit(b);
           if (!reach) continue;
-          const int kind = kTriangleKind[static_cast<std::size_t>(j == 0 ? b : squares[0])];
-          const auto& image = SquareImage[static_cast<std::size_t>(kind)];
+          const int fold = SymmetryKind[j == 0 ? b : squares[0]];
+          const auto& image = SquareImage[static_cast<std::size_t>(fold)];
           const int king = image[static_cast<std::size_t>(j == 0 ? b : squares[0])];
           int plainSquares[kMaxMen], mirrorSquares[kMaxMen];
           for (int i = 1; i < men - 1; ++i) {
             plainSquares[i] = image[static_cast<std::size_t>(i == j ? b : squares[i])];
             mirrorSquares[i] = SquareImage[1][static_cast<std::size_t>(plainSquares[i])];
           }
-          const Bitboard seen = BoardImage(kind, reach);
+          const Bitboard seen = BoardImage(fold, reach);
           const std::uint64_t plain = numberOf(king, plainSquares);
           if (!OnLongDiagonal(king)) {
             before(plain, seen);
@@ -1490,127 +1500,36 @@ void Builder::Solve(Table& table) {
           } else if (plain > mirrored) {
             before(mirrored, FlipDiagonal(seen));
           } else {
-            if (seen & kLowerHalf) before(plain, seen & kLowerHalf);
-            if (seen & ~kLowerHalf) before(plain, FlipDiagonal(seen & ~kLowerHalf));
-          }
-        }
-      }
-      return;
-    }
-    if ((rowMen & 1) && !numbering.pawns) {
-      // The White king, without pawns: the placement brought back into the
-      // triangle by a symmetry, the row's bits with it (and onto the
-      // diagonal, mirrored in it as the first man off it says).
-      const int at = squares[0];
-      for (Bitboard back = AttacksOf(Kind::King, at, occupied) & ~occupied; back; back &= back - 1) {
-        const int b = __builtin_ctzll(back);
-        const Bitboard reach = holds & ~Bit(b);
-        if (!reach) continue;
-        const int kind = kTriangleKind[static_cast<std::size_t>(b)];
-        const auto& image = SquareImage[static_cast<std::size_t>(kind)];
-        const int king = image[static_cast<std::size_t>(b)];
-        const Bitboard seen = BoardImage(kind, reach);
-        std::uint64_t plain = static_cast<std::uint64_t>(TriangleSlot(king)) * numbering.weight[0];
-        for (int i = 1; i < men - 1; ++i)
-          plain += static_cast<std::uint64_t>(image[static_cast<std::size_t>(squares[i])]) * numbering.weight[i];
-        if (!OnLongDiagonal(king)) {
-          before(plain, seen);
-          continue;
-        }
-        int first = -1;
-        for (int i = 1; i < men - 1 && first < 0; ++i)
-          if (const int sq = image[static_cast<std::size_t>(squares[i])]; !OnLongDiagonal(sq)) first = sq;
-        if (first < 0) {
-          if (seen & kLowerHalf) before(plain, seen & kLowerHalf);
-          if (seen & ~kLowerHalf) before(plain, FlipDiagonal(seen & ~kLowerHalf));
-        } else if ((first & 7) > (first >> 3)) {
-          before(plain, seen);
-        } else {
-          std::uint64_t mirrored = static_cast<std::uint64_t>(TriangleSlot(king)) * numbering.weight[0];
-          for (int i = 1; i < men - 1; ++i)
-            mirrored += static_cast<std::uint64_t>(SquareImage[1][image[static_cast<std::size_t>(squares[i])]]) *
-                        numbering.weight[i];
-          before(mirrored, FlipDiagonal(seen));
-        }
-      }
-    } else if (rowMen & 1) {  // the White king, with pawns
-      const int at = squares[0];
-      for (Bitboard back = AttacksOf(Kind::King, at, occupied) & ~occupied; back; back &= back - 1) {
-        const int b = __builtin_ctzll(back);
-        const Bitboard reach = holds & ~Bit(b);
-        if (!reach) continue;
-        if ((b & 4) == 0) {
-          const int digits = ((b >> 3) - (at >> 3)) * 4 + (b & 3) - (at & 3);
-          before(base + static_cast<std::uint64_t>(digits) * numbering.weight[0], reach >> lastBase);
-          continue;
-        }
-        // Onto files e-h: the number of the mirror image.
-        int image[kMaxMen];
-        for (int j = 0; j < men; ++j) image[j] = squares[j] ^ 7;
-        image[0] = b ^ 7;
-        image[men - 1] = lastBase;
-        before(numbering.Index(image), MirrorFiles(reach) >> lastBase);
-      }
-    }
-    // With the White king on the long diagonal (no pawns, no men alike),
-    // the number of a placement has its first man off the diagonal below it
-    // (else it is the mirror image's). An un-move of a later man keeps that
-    // man first; of that man or an earlier one, the first after it decides,
-    // and if it is the last man, each half of the row its own way.
-    const bool diagonal = !numbering.pawns && OnLongDiagonal(squares[0]);
-    int firstOff = men - 1;
-    if (diagonal)
-      for (int i = 1; i < men - 1; ++i)
-        if (!OnLongDiagonal(squares[i])) {
-          firstOff = i;
-          break;
-        }
-    for (std::uint32_t rest = rowMen & ~(1u << (men - 1)) & ~1u; rest; rest &= rest - 1) {
-      const int j = __builtin_ctz(rest), at = squares[j];
-      if (diagonal && j <= firstOff) {
-        for (Bitboard back = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied; back; back &= back - 1) {
-          const int b = __builtin_ctzll(back);
-          const Bitboard reach = holds & ~kLines.between[at][b] & ~Bit(b);
-          if (!reach) continue;
-          const std::uint64_t moved = base + static_cast<std::uint64_t>(b - at) * numbering.weight[j];
-          int first = -1;
-          for (int i = 1; i < men - 1 && first < 0; ++i)
-            if (!OnLongDiagonal(i == j ? b : squares[i])) first = i == j ? b : squares[i];
-          if (first < 0) {  // the last man decides
-            if (reach & kLowerHalf) before(moved, reach & kLowerHalf);
-            if (reach & ~kLowerHalf) before(moved, FlipDiagonal(reach & ~kLowerHalf));
-          } else if ((first & 7) > (first >> 3)) {
-            before(moved, reach);
-          } else {  // the mirror image's number
-            std::uint64_t image = base;
-            for (int i = 1; i < men - 1; ++i) {
-              const int sq = i == j ? b : squares[i];
-              image += (static_cast<std::uint64_t>(SquareImage[1][sq]) - static_cast<std::uint64_t>(squares[i])) *
-                       numbering.weight[i];
-            }
-            before(image, FlipDiagonal(reach));
+            if (seen & LowerHalfMask) before(plain, seen & LowerHalfMask);
+            if (seen & ~LowerHalfMask) before(plain, FlipDiagonal(seen & ~LowerHalfMask));
           }
         }
         continue;
       }
-      // The run of men alike that j is one of (j alone if none), numbered
-      // on ascending squares.
+      if (j == 0) {  // the White king, with pawns
+        for (Bitboard back = from; back; back &= back - 1) {
+          const int b = __builtin_ctzll(back);
+          const Bitboard reach = holds & ~Bit(b);
+          if (!reach) continue;
+          if ((b & 4) == 0) {
+            const int digits = ((b >> 3) - (at >> 3)) * 4 + (b & 3) - (at & 3);
+            before(base + static_cast<std::uint64_t>(digits) * numbering.weight[0], reach >> lastBase);
+            continue;
+          }
+          // Onto files e-h: the number of the mirror image.
+          int image[kMaxMen];
+          for (int i = 0; i < men; ++i) image[i] = squares[i] ^ 7;
+          image[0] = b ^ 7;
+          image[men - 1] = lastBase;
+          before(numbering.Index(image), MirrorFiles(reach) >> lastBase);
+        }
+        continue;
+      }
+      // The man's digit alone changes; in a run of men alike (numbered on
+      // ascending squares) it moves into its place.
       int first = j, last = j;
       while ((like >> (first - 1)) & 1) --first;
       while ((like >> last) & 1) ++last;
-      Bitboard from = 0;
-      if (menOf.kinds[j] != Kind::Pawn) {
-        from = AttacksOf(menOf.kinds[j], at, occupied) & ~occupied;
-      } else {
-        // A step back, or two from the fourth rank (its digit is its square
-        // less 8: the step changes it as much).
-        const bool white = menOf.white[j];
-        const int way = white ? -8 : 8, one = at + way;
-        if (!LastRank(one) && !(occupied & Bit(one))) {
-          from = Bit(one);
-          if ((at >> 3) == (white ? 3 : 4) && !(occupied & Bit(one + way))) from |= Bit(one + way);
-        }
-      }
       for (Bitboard back = from; back; back &= back - 1) {
         const int b = __builtin_ctzll(back);
         const std::uint64_t reach = (holds & ~kLines.between[at][b] & ~Bit(b)) >> lastBase;
@@ -1619,7 +1538,6 @@ void Builder::Solve(Table& table) {
           before(base + static_cast<std::uint64_t>(b - at) * numbering.weight[j], reach);
           continue;
         }
-        // The run was in order: b moves into its place in it.
         int run[kMaxMen];
         std::copy(squares, squares + men, run);
         run[j] = b;
@@ -1654,7 +1572,7 @@ void Builder::Solve(Table& table) {
       }
       for (std::uint64_t x = holding; x; x &= x - 1) {
         const Bitboard back = AttacksOf(lastKind, __builtin_ctzll(x), occupied) & free;
-        from(fold ? (back & kLowerHalf) | FlipDiagonal(back & ~kLowerHalf) : back);
+        from(fold ? (back & LowerHalfMask) | FlipDiagonal(back & ~LowerHalfMask) : back);
       }
       return;
     }
