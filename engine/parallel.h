@@ -103,6 +103,11 @@ class Workers {
   bool stop_ = false;
 };
 
+// Set on a thread that works beside a build (the run's writer): its splits
+// make threads of their own and leave the kept workers to the build, whose
+// passes would otherwise find them busy and make theirs.
+inline thread_local bool besideTheBuild = false;
+
 }  // namespace detail
 
 // Runs work(slot, begin, end) over [0, count) in chunks handed out to
@@ -121,7 +126,7 @@ void ParallelFor(std::uint64_t count, int threads, Work&& work, std::uint64_t ch
       work(slot, begin, std::min(count, begin + chunk));
     }
   };
-  if (detail::Workers::Shared().TryRun(threads, worker)) return;
+  if (!detail::besideTheBuild && detail::Workers::Shared().TryRun(threads, worker)) return;
   std::vector<std::thread> pool;
   for (int t = 1; t < threads; ++t) pool.emplace_back(worker, t);
   worker(0);

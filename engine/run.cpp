@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include "engine/parallel.h"
 #include "engine/solver.h"
 #include "engine/tablefile.h"
 #include "prepares/files.h"
@@ -33,6 +37,51 @@ void Multisets(int count, int from, std::vector<Kind>& now, std::vector<std::vec
   }
 }
 
+
+// Writes the tables of a run one at a time on a thread of its own, beside
+// the reading of the next material's tables and, where memory allows, its
+// solving: the whole table's checksum goes one byte after another (about a
+// second for a material with pawns). A write waits for the one before.
+class Writer {
+ public:
+  explicit Writer(int threads) : threads_(threads) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Write(std::shared_ptr<const Table> table, const BuildReport& report, std::string path) {
+    Wait();
+    path_ = std::move(path);
+    bytes_ = table->cells[0].size() + table->cells[1].size();
+    thread_ = std::thread([this, table = std::move(table), report]() mutable {
+      detail::besideTheBuild = true;
+      try {
+        WriteTable(*table, report, path_, threads_);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+      table.reset();  // before Wait returns, as a table changed next may be this one
+      malloc_trim(0);
+    });
+  }
+  // Until the write under way is done; throws what stopped it.
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+    path_.clear();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+  bool Writing(const std::string& path) const { return thread_.joinable() && path == path_; }
+  // The cells of the table being written (0 when none is).
+  std::uint64_t Holding() const { return thread_.joinable() ? bytes_ : 0; }
+
+ private:
+  int threads_;
+  std::thread thread_;
+  std::string path_;
+  std::uint64_t bytes_ = 0;
+  std::exception_ptr failure_;
+};
 
 }  // namespace
 
@@ -112,9 +161,18 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
   builder.threads = threads;
   builder.releaseLarge = true;  // each is written as it is solved
   std::string failure;
+  Writer writer(threads);
+  builder.awaitRelease = [&](const Table&) { writer.Wait(); };
+  // A write goes on beside a solving only where the two hold no more than
+  // the largest solving of the run does alone.
+  std::uint64_t largestSolving = 0;
+  builder.beforeSolve = [&](const Material& m) {
+    if (writer.Holding() + SolvingBytes(m) > largestSolving) writer.Wait();
+  };
   // A material whose file is in the folder is read, not built.
   builder.load = [&](const Material& m, Table& into, const TablePart& part) {
     const std::string path = FileName(m);
+    if (writer.Writing(path)) writer.Wait();
     if (!std::filesystem::exists(path)) return false;
     std::string error;
     auto read = ReadTable(path, m, error, threads, WholeChecksum::WhenBlocksLackTheirs, &part);
@@ -145,6 +203,7 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
     promotions(m);
     ++toBuild;
     left[m.Men()] += static_cast<double>(Numbering(m).count);
+    largestSolving = std::max(largestSolving, SolvingBytes(m));
   };
   for (const Material& m : materials) plan(m);
   auto secondsSince = [](std::chrono::steady_clock::time_point t) {
@@ -175,8 +234,8 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
     std::fflush(stdout);
     progressShown = true;
   };
-  // Each material is written as soon as it is solved, so that a run cut
-  // short keeps what it finished.
+  // Each material is written as soon as it is solved (beside the next
+  // one's solving), so that a run cut short keeps what it finished.
   builder.onSolved = [&](const Table& table, const BuildReport& report) {
     ++done;
     const Material& m = table.material;
@@ -184,8 +243,7 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
     left[m.Men()] -= positions;
     solvedPositions[m.Men()] += positions;
     solvedSeconds[m.Men()] += report.seconds;
-    builder.onPhase("writing " + FileName(m));
-    WriteTable(table, report, FileName(m), threads);
+    writer.Write(builder.Hold(m), report, FileName(m));
     char line[512];
     std::snprintf(line, sizeof line,
                   "%s: %.2f s, %s positions; White to move: %s won, %s lost, %s drawn; Black to move: %s won, "
@@ -210,10 +268,17 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
         malloc_trim(0);
       }
     }
+    writer.Wait();
   } catch (const TableFileError& e) {
     failure = e.what();
   } catch (const std::exception& e) {
     failure = std::string("Error: ") + e.what();
+  }
+  // A write still under way when the run stopped is let finish.
+  try {
+    writer.Wait();
+  } catch (const std::exception& e) {
+    failure += std::string("\n") + e.what();
   }
   const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!failure.empty()) {

@@ -700,6 +700,13 @@ bool IsPosition(const Material& m, std::uint64_t index, bool whiteToMove) {
   return numbering.Index(p.sq) == index && !p.InCheck(!whiteToMove);
 }
 
+std::uint64_t SolvingBytes(const Material& material) {
+  // A side's cells and move counters, a byte each a number, and its three
+  // bit arrays (Solve: cells, open, settled, none, intoWin).
+  const std::uint64_t count = Numbering(material).count;
+  return 2 * (2 * count + 3 * (count / 64 + 1) * 8);
+}
+
 void* AllocateLarge(std::size_t bytes) {
   constexpr std::size_t kHuge = std::size_t{2} << 20;
   if (bytes < kHuge) return std::malloc(bytes ? bytes : 1);
@@ -736,7 +743,7 @@ const Table& Builder::Build(const Material& asked, const TablePart& part) {
   const Material material = asked.Canonical() ? asked : asked.Swapped();
   const std::string name = material.Name();
   if (auto found = tables_.find(name); found != tables_.end()) return *found->second;
-  auto table = std::make_unique<Table>();
+  auto table = std::make_shared<Table>();
   table->material = material;
   const bool solve = !load || !load(material, *table, part);
   if (!solve && table->sliceMan >= 0) table->slicedFor = part.slicedFor;
@@ -783,6 +790,7 @@ const Table& Builder::Build(const Material& asked, const TablePart& part) {
       const std::string stored = (to.Canonical() ? to : to.Swapped()).Name();
       const auto at = tables_.find(stored);
       if (at == tables_.end()) return;
+      if (at->second.use_count() > 1 && awaitRelease) awaitRelease(*at->second);
       for (int side = 0; side < 2; ++side)
         if (!needs(stored, side)) Cells().swap(at->second->cells[side]);
     };
@@ -817,6 +825,7 @@ const Table& Builder::Build(const Material& asked, const TablePart& part) {
           throw std::logic_error(stored.Name() + " is reached by two slices");
         return;
       }
+      if (at->second.use_count() > 1 && awaitRelease) awaitRelease(t);
       CutToSlice(t, man, rank, threads);
       t.slicedFor = name;
     };
@@ -860,6 +869,7 @@ const Table& Builder::Build(const Material& asked, const TablePart& part) {
       buildExits();
     }
     if (onStart) onStart(name);
+    if (beforeSolve) beforeSolve(material);
     Solve(*table);
     // The slices serve this material only.
     for (auto at = tables_.begin(); at != tables_.end();)
@@ -876,6 +886,10 @@ const Table& Builder::TableOf(const Material& material) const {
 
 void Builder::Release(const Material& material) {
   tables_.erase((material.Canonical() ? material : material.Swapped()).Name());
+}
+
+std::shared_ptr<const Table> Builder::Hold(const Material& material) const {
+  return tables_.at((material.Canonical() ? material : material.Swapped()).Name());
 }
 
 Value Builder::ValueOf(const Material& material, const int* squares, bool whiteToMove) const {

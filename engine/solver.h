@@ -100,6 +100,10 @@ T* LargeAllocator<T>::allocate(std::size_t n) {
 // alike), the side not to move not in check.
 bool IsPosition(const Material& material, std::uint64_t index, bool whiteToMove);
 
+// The bytes the solving of a material holds in arrays of its own (both
+// sides' cells, move counters and bits), beside the tables it leads to.
+std::uint64_t SolvingBytes(const Material& material);
+
 class Builder {
  public:
   // Builds the material (in the colouring it is stored in) and first every
@@ -114,6 +118,10 @@ class Builder {
   const Table& TableOf(const Material& material) const;
   // Lets a table go (no capture leads into a material of the most men).
   void Release(const Material& material);
+  // The table of a material built or read, held for as long as the caller
+  // keeps it (a writer working beside the next build), however the builder
+  // lets it go. See awaitRelease.
+  std::shared_ptr<const Table> Hold(const Material& material) const;
   // One report for each material solved (not for those read).
   const std::vector<BuildReport>& Reports() const { return reports_; }
   // Threads a build runs on; the tables are the same for any number.
@@ -142,10 +150,16 @@ class Builder {
   // only the part asked for (the other side left empty, the slice with its
   // sliceMan and sliceRank set).
   std::function<bool(const Material&, Table&, const TablePart&)> load;
+  // Told before the builder cuts down a table that is also held (Hold): it
+  // returns once the holder has let it go.
+  std::function<void(const Table&)> awaitRelease;
+  // Told before a material's solving starts, what it leads to at hand (the
+  // solving takes the most memory of a build).
+  std::function<void(const Material&)> beforeSolve;
 
  private:
   void Solve(Table& table);
-  std::map<std::string, std::unique_ptr<Table>> tables_;
+  std::map<std::string, std::shared_ptr<Table>> tables_;
   std::vector<BuildReport> reports_;
 };
 

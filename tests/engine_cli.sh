@@ -28,6 +28,11 @@ expect men-6 2 'men needs 3, 4 or 5' "$qv" --men 6
 mkdir corrupt; cp built/KRK.qtb built/KK.qtb corrupt/; head -c 300 built/KRK.qtb >corrupt/KRK.qtb
 expect corrupt-prerequisite 1 'cannot read "KRK.qtb": "KRK.qtb" is corrupt' bash -c "cd corrupt && '$qv' KRKR"
 expect nothing-half-written 0 '^KK.qtb KRK.qtb$' bash -c "cd corrupt && echo *.qtb"
+# A write that fails while the next material is solved stops the run with
+# its reason, and what was written before it stays.
+mkdir late late/KRK.qtb.part
+expect write-fails-later 1 'cannot create "KRK.qtb.part": File exists' bash -c "cd late && '$qv' --threads 2 KQKR"
+expect written-before-stays 0 '^KK.qtb$' bash -c "cd late && echo *.qtb"
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   mkdir readonly; chmod 555 readonly
   expect read-only-folder 1 'cannot create "KK.qtb(.part)?": Permission denied' \
