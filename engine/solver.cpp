@@ -1206,6 +1206,26 @@ void Builder::Solve(Table& table) {
   // The last man's digit: 48 squares from a2 for a pawn, else 64.
   const bool lastIsPawn = numbering.Pawn(men - 1);
   const int lastRadix = lastIsPawn ? 48 : 64, lastBase = lastIsPawn ? 8 : 0;
+  // On several threads a loss pass counts down the counters of a row (the
+  // last man's numbers of one placement of the others) under the row's
+  // lock: one locked instruction, then plain ones over the row, where a
+  // locked decrement of each counter held up every load in flight. Only
+  // where a row is a line of memory (64 counters, a piece the last man):
+  // KQRKR + KRBKR + KBNKN on 12 threads 5% quicker, but KBNKP, whose rows
+  // of 48 straddle lines, 9% slower on 6.
+  const bool rowLocked = !alone && !lastIsPawn;
+  std::vector<std::uint8_t> rowLocks(rowLocked ? count / 64 + 1 : 0);
+  auto rowOf = [](std::uint64_t q) { return q >> 6; };
+  auto lockRow = [&](std::uint64_t row) {
+    auto lock = Shared(rowLocks[row]);
+    while (lock.exchange(1, std::memory_order_acquire))
+      while (lock.load(std::memory_order_relaxed)) {
+#ifdef __SSE2__
+        _mm_pause();
+#endif
+      }
+  };
+  auto unlockRow = [&](std::uint64_t row) { Shared(rowLocks[row]).store(0, std::memory_order_release); };
   if (onPhase) onPhase("setup");
   // Setup: illegal placements, mates, stalemates, what captures give, and
   // the moves of each position.
@@ -1843,10 +1863,18 @@ void Builder::Solve(Table& table) {
           std::uint8_t& moves = open[moverSide][q];
           if (alone) {
             if (moves == 0 || moves-- != 1) return;
-          } else {
+          } else if (!rowLocked) {
             auto shared = Shared(moves);
             if (shared.load(std::memory_order_relaxed) == 0) return;
             if (shared.fetch_sub(1, std::memory_order_relaxed) != 1) return;  // moves are left that do not lose yet
+          } else {
+            if (Shared(moves).load(std::memory_order_relaxed) == 0) return;
+            const std::uint64_t row = rowOf(q);
+            lockRow(row);
+            const std::uint8_t before = moves;
+            if (before) moves = static_cast<std::uint8_t>(before - 1);
+            unlockRow(row);
+            if (before != 1) return;  // moves are left that do not lose yet
           }
           lose(q);
         };
@@ -1854,21 +1882,24 @@ void Builder::Solve(Table& table) {
         // (moves[x] 0 past its end).
         auto countDown = [&](std::uint64_t row, const std::uint8_t* moves) {
           std::uint8_t* counters = open[moverSide].data() + row;
-          if (alone) {
-            for (std::uint64_t lost = CountDown(counters, moves, lastRadix); lost; lost &= lost - 1)
-              lose(row + static_cast<std::uint64_t>(__builtin_ctzll(lost)));
+          if (!alone && !rowLocked) {
+            for (std::uint64_t some = RowHolding(moves, 0) ^ ~std::uint64_t{0}; some; some &= some - 1) {
+              const int x = __builtin_ctzll(some);
+              auto shared = Shared(counters[x]);
+              if (shared.load(std::memory_order_relaxed) == 0) continue;
+              if (shared.fetch_sub(moves[x], std::memory_order_relaxed) == moves[x])
+                lose(row + static_cast<std::uint64_t>(x));
+            }
             return;
           }
-          for (std::uint64_t some = RowHolding(moves, 0) ^ ~std::uint64_t{0}; some; some &= some - 1) {
-            const int x = __builtin_ctzll(some);
-            auto shared = Shared(counters[x]);
-            if (shared.load(std::memory_order_relaxed) == 0) continue;
-            if (shared.fetch_sub(moves[x], std::memory_order_relaxed) == moves[x]) lose(row + static_cast<std::uint64_t>(x));
-          }
+          if (rowLocked) lockRow(rowOf(row));
+          std::uint64_t lost = CountDown(counters, moves, lastRadix);
+          if (rowLocked) unlockRow(rowOf(row));
+          for (; lost; lost &= lost - 1) lose(row + static_cast<std::uint64_t>(__builtin_ctzll(lost)));
         };
         // Takes one un-move off the counters of a row that `reach` marks.
         auto countDownOnce = [&](std::uint64_t row, std::uint64_t reach) {
-          if (!alone) {
+          if (!alone && !rowLocked) {
             for (; reach; reach &= reach - 1) take(row + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
             return;
           }
@@ -1893,7 +1924,9 @@ void Builder::Solve(Table& table) {
                 if (Value best; pawnsFaceToFace && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best) &&
                                 IsWin(best) && best <= k)
                   return;
-                if (!repeats || !pipeline.Holds(q)) pipeline.Add(q, &open[moverSide][q]);
+                if (repeats && pipeline.Holds(q)) return;
+                if (rowLocked) pipeline.Add(q, &open[moverSide][q], &rowLocks[rowOf(q)]);
+                else pipeline.Add(q, &open[moverSide][q]);
               },
               only);
           pipeline.Next(take);
