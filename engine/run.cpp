@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "engine/parallel.h"
@@ -56,6 +57,9 @@ class Writer {
     bytes_ = table->cells[0].size() + table->cells[1].size();
     thread_ = std::thread([this, table = std::move(table), report]() mutable {
       detail::besideTheBuild = true;
+      // Below the solving's threads (those the write makes share it): the
+      // write takes the cores the solving leaves idle.
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
       try {
         WriteTable(*table, report, path_, threads_);
       } catch (...) {
