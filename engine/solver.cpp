@@ -944,6 +944,10 @@ void Builder::Solve(Table& table) {
   // The open positions with a capture or promotion into a win of the other
   // side: only their losses can be longer than the pass that finds them.
   Bits intoWin[2] = {Bits(count / 64 + 1), Bits(count / 64 + 1)};
+  // The setup writes every word with a number in it; the one past the last
+  // number (counted by `undecided`) is cleared here.
+  for (Bits* bits : {settled, none, intoWin})
+    for (int side = 0; side < 2; ++side) bits[side].back() = 0;
   auto isSettled = [&](int side, std::uint64_t q) {
     return (Shared(settled[side][q >> 6]).load(std::memory_order_relaxed) >> (q & 63)) & 1;
   };
