@@ -208,6 +208,25 @@ struct Strikes {
     inCheck[0] = (side[1] >> p.sq[0]) & 1;
     inCheck[1] = (side[0] >> p.sq[1]) & 1;
   }
+  // The same, from `before`: each man's strikes but the last man's with
+  // the last man off the board (a row of the setup, the last man on each
+  // of its squares). Only a slider whose strikes reach the last man's
+  // square strikes less.
+  Strikes(const Placement& p, Bitboard occupiedSquares, const Bitboard* before) : occupied(occupiedSquares) {
+    const int last = p.men - 1;
+    const Bitboard at = Bit(p.sq[last]);
+    for (int i = 0; i < p.men; ++i) {
+      const Kind kind = p.material->kinds[i];
+      const bool slider = kind == Kind::Queen || kind == Kind::Rook || kind == Kind::Bishop;
+      const int colour = p.material->white[i] ? 0 : 1;
+      man[i] = i < last && !(slider && (before[i] & at)) ? before[i]
+                                                          : AttacksOf(kind, p.sq[i], occupied, p.material->white[i]);
+      side[colour] |= man[i];
+      own[colour] |= Bit(p.sq[i]);
+    }
+    inCheck[0] = (side[1] >> p.sq[0]) & 1;
+    inCheck[1] = (side[0] >> p.sq[1]) & 1;
+  }
 };
 
 // The squares a man of the side on `from` (one of the first men on the
@@ -1240,6 +1259,7 @@ void Builder::Solve(Table& table) {
     // square if it is a pawn, its digit if not), until the digit wraps.
     Placement p{&menOf, {}, men, like, &numbering};
     int digit = -1;  // the last man's
+    Bitboard before[kMaxMen] = {};  // the other men's strikes, the last man off the board
     for (std::uint64_t index = begin; index < end; ++index) {
       if ((index & 63) == 0)
         settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] =
@@ -1247,6 +1267,10 @@ void Builder::Solve(Table& table) {
       if (digit < 0 || ++digit == lastRadix) {
         numbering.Squares(index, p.sq);
         digit = static_cast<int>(index % static_cast<std::uint64_t>(lastRadix));
+        Bitboard others = 0;
+        for (int i = 0; i < men - 1; ++i) others |= Bit(p.sq[i]);
+        for (int i = 0; i < men - 1; ++i)
+          before[i] = AttacksOf(menOf.kinds[i], p.sq[i], others, menOf.white[i]);
       } else {
         p.sq[men - 1] = digit + lastBase;
       }
@@ -1278,7 +1302,7 @@ void Builder::Solve(Table& table) {
         noPosition(1);
         continue;
       }
-      const Strikes strikes(p, occupied);
+      const Strikes strikes(p, occupied, before);
       for (int side = 0; side < 2; ++side) {
         const bool white = side == 0;
         if (strikes.inCheck[1 - side]) {
