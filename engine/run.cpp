@@ -248,6 +248,7 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
     solvedPositions[m.Men()] += positions;
     solvedSeconds[m.Men()] += report.seconds;
     writer.Write(builder.Hold(m), report, FileName(m));
+    if (threads <= 1) writer.Wait();  // one thread asked for: nothing beside the solving
     char line[512];
     std::snprintf(line, sizeof line,
                   "%s: %.2f s, %s positions; White to move: %s won, %s lost, %s drawn; Black to move: %s won, "
