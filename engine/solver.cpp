@@ -188,6 +188,8 @@ void ForEachMove(Placement& p, bool white, Move&& move) {
   }
 }
 
+inline bool IsSlider(Kind kind) { return kind == Kind::Queen || kind == Kind::Rook || kind == Kind::Bishop; }
+
 // Each man's attacks on a placement (attacks[i], for a man on the board),
 // each side's, and whether each king is in check.
 struct Strikes {
@@ -197,30 +199,19 @@ struct Strikes {
   Bitboard own[2] = {};   // the squares of White's men, of Black's
   bool inCheck[2] = {};
   Strikes() = default;
-  // `occupiedSquares`: the placement's squares.
-  Strikes(const Placement& p, Bitboard occupiedSquares) : occupied(occupiedSquares) {
-    for (int i = 0; i < p.men; ++i) {
-      const int colour = p.material->white[i] ? 0 : 1;
-      man[i] = AttacksOf(p.material->kinds[i], p.sq[i], occupied, p.material->white[i]);
-      side[colour] |= man[i];
-      own[colour] |= Bit(p.sq[i]);
-    }
-    inCheck[0] = (side[1] >> p.sq[0]) & 1;
-    inCheck[1] = (side[0] >> p.sq[1]) & 1;
-  }
-  // The same, from `before`: each man's strikes but the last man's with
-  // the last man off the board (a row of the setup, the last man on each
-  // of its squares). Only a slider whose strikes reach the last man's
-  // square strikes less.
+  // `occupiedSquares`: the placement's squares; `before`: each man's
+  // strikes but the last man's with the last man off the board (a row of
+  // the setup, the last man on each of its squares), of which only a
+  // slider's that reach the last man's square are less.
   Strikes(const Placement& p, Bitboard occupiedSquares, const Bitboard* before) : occupied(occupiedSquares) {
     const int last = p.men - 1;
     const Bitboard at = Bit(p.sq[last]);
     for (int i = 0; i < p.men; ++i) {
       const Kind kind = p.material->kinds[i];
-      const bool slider = kind == Kind::Queen || kind == Kind::Rook || kind == Kind::Bishop;
       const int colour = p.material->white[i] ? 0 : 1;
-      man[i] = i < last && !(slider && (before[i] & at)) ? before[i]
-                                                          : AttacksOf(kind, p.sq[i], occupied, p.material->white[i]);
+      man[i] = i < last && !(IsSlider(kind) && (before[i] & at))
+                   ? before[i]
+                   : AttacksOf(kind, p.sq[i], occupied, p.material->white[i]);
       side[colour] |= man[i];
       own[colour] |= Bit(p.sq[i]);
     }
@@ -268,7 +259,7 @@ int CountMoves(Placement& p, const Strikes& s, bool white, Capture&& capture, Pr
     for (int j = 0; j < p.men; ++j) {
       if (p.sq[j] < 0 || p.material->white[j] == white) continue;
       const Kind kind = p.material->kinds[j];
-      const bool slider = kind == Kind::Queen || kind == Kind::Rook || kind == Kind::Bishop;
+      const bool slider = IsSlider(kind);
       struck |= slider ? AttacksOf(kind, p.sq[j], withoutKing) : s.man[j];
       if ((s.man[j] >> k) & 1) {
         allowed = checkers ? 0 : Bit(p.sq[j]) | (slider ? kLines.between[p.sq[j]][k] : 0);
