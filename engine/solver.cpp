@@ -493,6 +493,29 @@ inline std::uint64_t BelowTheDiagonal(std::uint64_t number, int men) {
   return number;
 }
 
+// A number of `men` digits of six bits with the squares of men alike
+// (`like` as LikeMen) put in ascending order, where one of them may be out
+// of it: a group has at most three men, so two rounds of exchanges of
+// neighbours sort it.
+inline std::uint64_t SortedAlike(std::uint64_t number, int men, std::uint32_t like) {
+  for (int round = 0; round < 2; ++round)
+    for (int j = 1; j + 1 < men; ++j) {
+      if (!(like >> j & 1)) continue;
+      const int high = 6 * (men - 1 - j), low = high - 6;
+      const std::uint64_t a = number >> high & 63, b = number >> low & 63;
+      if (a > b) number ^= (a ^ b) << high | (a ^ b) << low;
+    }
+  return number;
+}
+
+// Every digit but the White king's mirrored in the diagonal a1-h8: a
+// square's file and rank, its low and high three bits, trade places.
+inline std::uint64_t MirroredDigits(std::uint64_t number, int men) {
+  const int shift = 6 * (men - 1);
+  const std::uint64_t digits = (std::uint64_t{1} << shift) - 1, files = 0x7 * (digits / 63);
+  return (number & ~digits) | (number & files) << 3 | (number >> 3 & files);
+}
+
 // The number of the placement `p` (numbered `index`) after man i goes to
 // `to`. Moving a man other than the White king keeps the White king in its
 // triangle, so only that man's six bits change, unless the king stands on
@@ -510,6 +533,23 @@ inline std::uint64_t BelowTheDiagonal(std::uint64_t number, int men) {
       };
       // The placement's squares are the number's own (the king on a-d).
       return index - digit(p.sq[i]) * n.weight[i] + digit(to) * n.weight[i];
+    }
+    if (i != 0) {
+      // A man with like ones: the group's squares, the moved one's new,
+      // back in ascending order; only their digits change.
+      int lo = i, hi = i;
+      while (lo > 1 && (p.like >> (lo - 1) & 1)) --lo;
+      while (hi + 1 < p.men && (p.like >> hi & 1)) ++hi;
+      int group[kMaxMen];
+      for (int k = lo; k <= hi; ++k) group[k - lo] = k == i ? to : p.sq[k];
+      for (int k = 1; k <= hi - lo; ++k)
+        for (int j = k; j > 0 && group[j - 1] > group[j]; --j) std::swap(group[j - 1], group[j]);
+      const int base = n.Pawn(i) ? 8 : 0;
+      std::uint64_t number = index;
+      for (int k = lo; k <= hi; ++k)
+        number = number - static_cast<std::uint64_t>(p.sq[k] - base) * n.weight[k] +
+                 static_cast<std::uint64_t>(group[k - lo] - base) * n.weight[k];
+      return number;
     }
     int squares[kMaxMen];
     std::copy(p.sq, p.sq + p.men, squares);
@@ -536,7 +576,14 @@ inline std::uint64_t BelowTheDiagonal(std::uint64_t number, int men) {
           static_cast<std::uint64_t>(TriangleSlot(to)) << shift | (index & ((std::uint64_t{1} << shift) - 1));
       return OnLongDiagonal(to) ? BelowTheDiagonal(stepped, p.men) : stepped;
     }
-  } else if (i == 0 && TriangleSlot(to) >= 0 && !OnLongDiagonal(to)) {
+  } else if (i != 0) {
+    // A man with a like one: the group's squares put back in ascending
+    // order, and with the king on the diagonal the smaller of that and the
+    // mirror's number, worked on the number's digits.
+    const std::uint64_t plain = SortedAlike(moved, p.men, p.like);
+    if (!OnLongDiagonal(p.sq[0])) return plain;
+    return std::min(plain, SortedAlike(MirroredDigits(moved, p.men), p.men, p.like));
+  } else if (TriangleSlot(to) >= 0 && !OnLongDiagonal(to)) {
     // As above, off the diagonal: the men alike keep their order.
     const int shift = 6 * (p.men - 1);
     return static_cast<std::uint64_t>(TriangleSlot(to)) << shift | (index & ((std::uint64_t{1} << shift) - 1));
