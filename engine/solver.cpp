@@ -1325,8 +1325,16 @@ void Builder::Solve(Table& table) {
           if (const int f = p.sq[i] & 7, r = p.sq[i] >> 3; f != r) return f > r;
         return true;
       };
-      distinct = distinct && (pawns  ? !like || numbering.Index(p.sq) == index
-                              : like ? IndexOf(p.sq, men, like) == index
+      // Men alike stand in ascending order; on the diagonal the number
+      // must also be no greater than its mirror's.
+      auto ascending = [&] {
+        for (int j = 1; j + 1 < men; ++j)
+          if ((like >> j & 1) && p.sq[j] > p.sq[j + 1]) return false;
+        return true;
+      };
+      distinct = distinct && (pawns  ? !like || ascending()
+                              : like ? ascending() && (!OnLongDiagonal(p.sq[0]) ||
+                                                       index <= SortedAlike(MirroredDigits(index, men), men, like))
                                      : !OnLongDiagonal(p.sq[0]) || belowFirst());
       const std::uint64_t bit = std::uint64_t{1} << (index & 63);
       auto noPosition = [&](int side) {
