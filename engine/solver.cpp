@@ -458,18 +458,28 @@ inline bool MayRepeatNumbers(const Placement& p, bool white) {
 }
 
 bool MayRepeatNumbersAlike(const Placement& p) {
-  Bitboard group[kMaxMen];  // the squares of each man's colour and kind
-  for (int i = 0; i < p.men; ++i) {
-    group[i] = 0;
-    for (int j = 0; j < p.men; ++j)
-      if (p.material->kinds[j] == p.material->kinds[i] && p.material->white[j] == p.material->white[i])
-        group[i] |= Bit(p.sq[j]);
-  }
-  for (int g = 1; g < 8; ++g) {
+  // The squares of each man's group of men alike (a man alone: its own),
+  // the groups running on in the material's order.
+  Bitboard group[kMaxMen];
+  for (int i = 0; i < p.men; ++i) group[i] = Bit(p.sq[i]);
+  for (int i = 2; i + 1 < p.men; ++i)
+    if (p.like >> i & 1) group[i + 1] |= group[i];
+  for (int i = p.men - 2; i >= 2; --i)
+    if (p.like >> i & 1) group[i] = group[i + 1];
+  // The symmetries but the mirrors in the long diagonals fix no square:
+  // under them no man alone, and so no king, is its own image, which
+  // leaves too few men matched where some man other than the kings is
+  // alone.
+  bool alone = false;
+  for (int i = 2; i < p.men; ++i) alone = alone || !((p.like >> i | p.like >> (i - 1)) & 1);
+  auto matches = [&](int g) {
     int matched = 0;
     for (int i = 0; i < p.men; ++i) matched += (group[i] >> SquareImage[g][p.sq[i]]) & 1;
-    if (matched >= p.men - 2) return true;
-  }
+    return matched >= p.men - 2;
+  };
+  if (alone) return matches(1) || matches(5);
+  for (int g = 1; g < 8; ++g)
+    if (matches(g)) return true;
   return false;
 }
 
@@ -496,9 +506,10 @@ inline std::uint64_t BelowTheDiagonal(std::uint64_t number, int men) {
 // A number of `men` digits of six bits with the squares of men alike
 // (`like` as LikeMen) put in ascending order, where one of them may be out
 // of it: a group has at most three men, so two rounds of exchanges of
-// neighbours sort it.
-inline std::uint64_t SortedAlike(std::uint64_t number, int men, std::uint32_t like) {
-  for (int round = 0; round < 2; ++round)
+// neighbours sort it, one a group of two.
+[[gnu::always_inline]] inline std::uint64_t SortedAlike(std::uint64_t number, int men, std::uint32_t like) {
+  const int rounds = like & like >> 1 ? 2 : 1;
+  for (int round = 0; round < rounds; ++round)
     for (int j = 1; j + 1 < men; ++j) {
       if (!(like >> j & 1)) continue;
       const int high = 6 * (men - 1 - j), low = high - 6;
