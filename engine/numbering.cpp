@@ -33,26 +33,6 @@ const Folding kFold;
 
 std::uint64_t IndexCount(int men) { return std::uint64_t{10} << (6 * (men - 1)); }
 
-namespace {
-
-// The number of squares already brought into the frame of the triangle
-// (`map` applied to each man but the White king), like men in order.
-template <class Map>
-std::uint64_t Number(std::uint64_t slot, const int* squares, int men, const Map& map, std::uint32_t like) {
-  int sq[kMaxNumberedMen];
-  for (int i = 1; i < men; ++i) sq[i] = map(squares[i]);
-  // Men alike stand on one set of squares: numbered in ascending order.
-  for (int i = 1; i < men; ++i)
-    if (like >> i & 1)
-      for (int j = i + 1; j < men && (like >> (j - 1) & 1); ++j)
-        if (sq[j] < sq[i]) std::swap(sq[i], sq[j]);
-  std::uint64_t index = slot;
-  for (int i = 1; i < men; ++i) index = index << 6 | static_cast<std::uint64_t>(sq[i]);
-  return index;
-}
-
-}  // namespace
-
 std::uint64_t IndexOf(const int* squares, int men, std::uint32_t like) {
   const auto& image = SquareImage[kFold.kind[squares[0]]];
   const int wk = image[squares[0]];
@@ -74,13 +54,15 @@ std::uint64_t IndexOf(const int* squares, int men, std::uint32_t like) {
     }
     return index;
   }
-  const std::uint64_t plain = Number(slot, squares, men, [&](int sq) { return image[sq]; }, like);
+  std::uint64_t number = slot;
+  for (int i = 1; i < men; ++i) number = number << 6 | static_cast<std::uint64_t>(image[squares[i]]);
+  const std::uint64_t plain = SortedAlike(number, men, like);
   if ((wk & 7) != (wk >> 3)) return plain;
   // With the White king on the diagonal a1-h8, a placement and its mirror
   // in that diagonal are one position: the smaller number stands for both
   // (for men unlike each other, the first man off the diagonal goes below
   // it: Ka1 kc1 Qf2, not Ka1 ka3 Qb6).
-  return std::min(plain, Number(slot, squares, men, [&](int sq) { return SquareImage[1][image[sq]]; }, like));
+  return std::min(plain, SortedAlike(MirroredDigits(number, men), men, like));
 }
 
 std::uint32_t LikeMen(const Material& material) {

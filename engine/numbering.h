@@ -22,6 +22,31 @@ std::uint32_t LikeMen(const Material& material);
 // triangle; men alike (`like`, from LikeMen) are numbered on ascending
 // squares, so that swapping them gives the same number.
 std::uint64_t IndexOf(const int* squares, int men, std::uint32_t like = 0);
+
+// A number of `men` digits of six bits (the White king's slot leading)
+// with the squares of each group of men alike (`like`, from LikeMen) put
+// in ascending order: a group has at most three men, so two rounds of
+// exchanges of neighbours sort it, one a group of two.
+[[gnu::always_inline]] inline std::uint64_t SortedAlike(std::uint64_t number, int men, std::uint32_t like) {
+  const int rounds = like & like >> 1 ? 2 : 1;
+  for (int round = 0; round < rounds; ++round)
+    for (int j = 1; j + 1 < men; ++j) {
+      if (!(like >> j & 1)) continue;
+      const int high = 6 * (men - 1 - j), low = high - 6;
+      const std::uint64_t a = number >> high & 63, b = number >> low & 63;
+      if (a > b) number ^= (a ^ b) << high | (a ^ b) << low;
+    }
+  return number;
+}
+
+// Every digit but the White king's mirrored in the diagonal a1-h8: a
+// square's file and rank, its low and high three bits, trade places.
+inline std::uint64_t MirroredDigits(std::uint64_t number, int men) {
+  const int shift = 6 * (men - 1);
+  const std::uint64_t digits = (std::uint64_t{1} << shift) - 1, files = 0x7 * (digits / 63);
+  return (number & ~digits) | (number & files) << 3 | (number >> 3 & files);
+}
+
 // The White king's place in the triangle a1 b1 c1 d1 b2 c2 d2 c3 d3 d4
 // (0-9: the number's leading digit), -1 for a square outside it.
 inline constexpr int TriangleSlot(int square) {

@@ -503,30 +503,6 @@ inline std::uint64_t BelowTheDiagonal(std::uint64_t number, int men) {
   return number;
 }
 
-// A number of `men` digits of six bits with the squares of men alike
-// (`like` as LikeMen) put in ascending order, where one of them may be out
-// of it: a group has at most three men, so two rounds of exchanges of
-// neighbours sort it, one a group of two.
-[[gnu::always_inline]] inline std::uint64_t SortedAlike(std::uint64_t number, int men, std::uint32_t like) {
-  const int rounds = like & like >> 1 ? 2 : 1;
-  for (int round = 0; round < rounds; ++round)
-    for (int j = 1; j + 1 < men; ++j) {
-      if (!(like >> j & 1)) continue;
-      const int high = 6 * (men - 1 - j), low = high - 6;
-      const std::uint64_t a = number >> high & 63, b = number >> low & 63;
-      if (a > b) number ^= (a ^ b) << high | (a ^ b) << low;
-    }
-  return number;
-}
-
-// Every digit but the White king's mirrored in the diagonal a1-h8: a
-// square's file and rank, its low and high three bits, trade places.
-inline std::uint64_t MirroredDigits(std::uint64_t number, int men) {
-  const int shift = 6 * (men - 1);
-  const std::uint64_t digits = (std::uint64_t{1} << shift) - 1, files = 0x7 * (digits / 63);
-  return (number & ~digits) | (number & files) << 3 | (number >> 3 & files);
-}
-
 // The number of the placement `p` (numbered `index`) after man i goes to
 // `to`. Moving a man other than the White king keeps the White king in its
 // triangle, so only that man's six bits change, unless the king stands on
