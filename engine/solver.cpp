@@ -234,9 +234,9 @@ inline Bitboard PinRay(const Placement& p, bool white, int from, Bitboard occupi
   return ~Bitboard{0};
 }
 
-// Calls capture(taken) for each legal capture of the side, with the move
-// made on the placement as in ForEachMove, and returns the number of legal
-// quiet moves. A pawn that reaches the last rank calls promote(i, taken)
+// Calls capture(i, taken) for each legal capture of the side (man i takes
+// man `taken`), with the move made on the placement as in ForEachMove, and
+// returns the number of legal quiet moves. A pawn that reaches the last rank calls promote(i, taken)
 // instead, the move made likewise, once for its four promotions. The king
 // steps where no enemy man strikes (in check, with the rays through its
 // square going on past it); in check the other men must take the checking
@@ -272,7 +272,7 @@ int CountMoves(Placement& p, const Strikes& s, bool white, Capture&& capture, Pr
     const int taken = p.ManOn(to);
     p.sq[i] = to;
     p.sq[taken] = -1;
-    capture(taken);
+    capture(i, taken);
     p.sq[i] = from;
     p.sq[taken] = to;
   };
@@ -300,7 +300,7 @@ int CountMoves(Placement& p, const Strikes& s, bool white, Capture&& capture, Pr
         p.sq[i] = to;
         if (taken >= 0) p.sq[taken] = -1;
         if (LastRank(to)) promote(i, taken);
-        else capture(taken);
+        else capture(i, taken);
         p.sq[i] = from;
         if (taken >= 0) p.sq[taken] = to;
       };
@@ -1285,6 +1285,10 @@ void Builder::Solve(Table& table) {
     Placement p{&menOf, {}, men, like, &numbering};
     int digit = -1;  // the last man's
     Bitboard before[kMaxMen] = {};  // the other men's strikes, the last man off the board
+    // What the last man's captures lead to in this row, by the side to move
+    // and the man taken (a bit a pair once known).
+    Value lastTakes[2][kMaxMen];
+    std::uint32_t lastTakesKnown = 0;
     for (std::uint64_t index = begin; index < end; ++index) {
       if ((index & 63) == 0)
         settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] =
@@ -1292,6 +1296,7 @@ void Builder::Solve(Table& table) {
       if (digit < 0 || ++digit == lastRadix) {
         numbering.Squares(index, p.sq);
         digit = static_cast<int>(index % static_cast<std::uint64_t>(lastRadix));
+        lastTakesKnown = 0;
         Bitboard others = 0;
         for (int i = 0; i < men - 1; ++i) others |= Bit(p.sq[i]);
         for (int i = 0; i < men - 1; ++i)
@@ -1358,7 +1363,20 @@ void Builder::Solve(Table& table) {
             ++moves;  // a capture into a draw: never lost
           }
         };
-        auto capture = [&](int taken) { exit(afterCapture(p, taken, !white)); };
+        auto capture = [&](int i, int taken) {
+          if (i != men - 1) {
+            exit(afterCapture(p, taken, !white));
+            return;
+          }
+          // The last man taking another leaves the same position from any
+          // of its squares: looked up once a row.
+          const std::uint32_t key = 1u << (side * kMaxMen + taken);
+          if (!(lastTakesKnown & key)) {
+            lastTakes[side][taken] = afterCapture(p, taken, !white);
+            lastTakesKnown |= key;
+          }
+          exit(lastTakes[side][taken]);
+        };
         const bool inCheck = strikes.inCheck[side];
         auto promote = [&](int i, int taken) {
           for (Kind k : kPromotions) exit(afterExit(p, exitOf(taken, i, k), !white));
