@@ -1341,6 +1341,8 @@ void Builder::Solve(Table& table) {
         continue;
       }
       const Strikes strikes(p, occupied, before);
+      // With men alike (and no pawns) the answer holds for both sides.
+      const bool alikeRepeat = like && !pawns && MayRepeatNumbersAlike(p);
       for (int side = 0; side < 2; ++side) {
         const bool white = side == 0;
         if (strikes.inCheck[1 - side]) {
@@ -1381,7 +1383,7 @@ void Builder::Solve(Table& table) {
         auto promote = [&](int i, int taken) {
           for (Kind k : kPromotions) exit(afterExit(p, exitOf(taken, i, k), !white));
         };
-        if (!MayRepeatNumbers(p, strikes.occupied, strikes.own[white ? 1 : 0])) {
+        if (like && !pawns ? !alikeRepeat : !MayRepeatNumbers(p, strikes.occupied, strikes.own[white ? 1 : 0])) {
           const int quiet = CountMoves(p, strikes, white, capture, promote);
           moves += quiet;
           anyMove = anyMove || quiet > 0;
