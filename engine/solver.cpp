@@ -617,6 +617,35 @@ inline std::uint64_t CountDown(std::uint8_t* counters, const std::uint8_t* moves
   return lost;
 }
 
+// Words of eight move counters that several threads count down at once.
+using CounterWord [[gnu::may_alias]] = std::uint64_t;
+// The high bit of each byte of `w` that is not 0 (every byte below 128).
+inline std::uint64_t NonZeroBytes(std::uint64_t w) {
+  constexpr std::uint64_t kLowSeven = 0x7f7f7f7f7f7f7f7full, kHighBits = 0x8080808080808080ull;
+  return ((w & kLowSeven) + kLowSeven) & kHighBits;
+}
+
+// As CountDown, for a row of 64 counters (eight words, `counters` aligned
+// to eight) that other threads count down too: one locked subtraction for
+// each word with moves to take. A counter at 0 (its position settled, or
+// none) takes none; one above 0 never takes more than it holds, as each of
+// its moves is counted down once, so no word borrows across its counters.
+inline std::uint64_t CountDownShared(std::uint8_t* counters, const std::uint8_t* moves) {
+  std::uint64_t lost = 0;
+  for (int part = 0; part < 8; ++part) {
+    std::uint64_t take;
+    std::memcpy(&take, moves + 8 * part, 8);
+    if (!take) continue;
+    auto* word = reinterpret_cast<CounterWord*>(counters + 8 * part);
+    take &= (NonZeroBytes(__atomic_load_n(word, __ATOMIC_RELAXED)) >> 7) * 0xff;
+    if (!take) continue;
+    const std::uint64_t after = __atomic_sub_fetch(word, take, __ATOMIC_RELAXED);
+    for (std::uint64_t reached = NonZeroBytes(take) & ~NonZeroBytes(after); reached; reached &= reached - 1)
+      lost |= std::uint64_t{1} << (8 * part + __builtin_ctzll(reached) / 8);
+  }
+  return lost;
+}
+
 // The board seen in the mirror in the long diagonal a1-h8.
 constexpr Bitboard FlipDiagonal(Bitboard x) {
   Bitboard t = 0x0f0f0f0f00000000ull & (x ^ (x << 28));
@@ -1922,6 +1951,13 @@ void Builder::Solve(Table& table) {
       const int moverSide = mover ? 0 : 1;
       Cells& candidates = table.cells[moverSide];
       const bool few = k > captureWinsUpTo[side] && winsFound[side].load() < kFew;
+      // Where the last man is the winner's, the loser's un-moves reach
+      // the rows before, a few counters of each (KRNKQ with Black winning:
+      // those of White's king, rook and knight): each word of counters is
+      // counted down with one locked subtraction, no row's lock to fetch
+      // and let go. Where it is the loser's, its own rows take many at
+      // once, under the lock. One way for the whole pass.
+      const bool byWords = rowLocked && menOf.white[men - 1] != mover;
       ParallelFor(count, few ? 1 : threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
         bool any = false;
         int deepest = 0;
@@ -1948,6 +1984,13 @@ void Builder::Solve(Table& table) {
             auto shared = Shared(moves);
             if (shared.load(std::memory_order_relaxed) == 0) return;
             if (shared.fetch_sub(1, std::memory_order_relaxed) != 1) return;  // moves are left that do not lose yet
+          } else if (byWords) {
+            // The word of eight counters that holds it.
+            auto* word = reinterpret_cast<CounterWord*>(open[moverSide].data() + (q & ~std::uint64_t{7}));
+            const int shift = 8 * static_cast<int>(q & 7);
+            if (!((__atomic_load_n(word, __ATOMIC_RELAXED) >> shift) & 0xff)) return;
+            const std::uint64_t after = __atomic_sub_fetch(word, std::uint64_t{1} << shift, __ATOMIC_RELAXED);
+            if ((after >> shift) & 0xff) return;  // moves are left that do not lose yet
           } else {
             if (Shared(moves).load(std::memory_order_relaxed) == 0) return;
             const std::uint64_t row = rowOf(q);
@@ -1973,9 +2016,14 @@ void Builder::Solve(Table& table) {
             }
             return;
           }
-          if (rowLocked) lockRow(rowOf(row));
-          std::uint64_t lost = CountDown(counters, moves, lastRadix);
-          if (rowLocked) unlockRow(rowOf(row));
+          std::uint64_t lost;
+          if (byWords) {
+            lost = CountDownShared(counters, moves);
+          } else {
+            if (rowLocked) lockRow(rowOf(row));
+            lost = CountDown(counters, moves, lastRadix);
+            if (rowLocked) unlockRow(rowOf(row));
+          }
           for (; lost; lost &= lost - 1) lose(row + static_cast<std::uint64_t>(__builtin_ctzll(lost)));
         };
         // Takes one un-move off the counters of a row that `reach` marks.
@@ -2006,7 +2054,7 @@ void Builder::Solve(Table& table) {
                                 IsWin(best) && best <= k)
                   return;
                 if (repeats && pipeline.Holds(q)) return;
-                if (rowLocked) pipeline.Add(q, &open[moverSide][q], &rowLocks[rowOf(q)]);
+                if (rowLocked && !byWords) pipeline.Add(q, &open[moverSide][q], &rowLocks[rowOf(q)]);
                 else pipeline.Add(q, &open[moverSide][q]);
               },
               only);
