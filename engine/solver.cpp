@@ -1995,8 +1995,10 @@ void Builder::Solve(Table& table) {
             if (Shared(moves).load(std::memory_order_relaxed) == 0) return;
             const std::uint64_t row = rowOf(q);
             lockRow(row);
-            const std::uint8_t before = moves;
-            if (before) moves = static_cast<std::uint8_t>(before - 1);
+            // Others read the counter unlocked, to pass by those at 0.
+            auto shared = Shared(moves);
+            const std::uint8_t before = shared.load(std::memory_order_relaxed);
+            if (before) shared.store(static_cast<std::uint8_t>(before - 1), std::memory_order_relaxed);
             unlockRow(row);
             if (before != 1) return;  // moves are left that do not lose yet
           }
