@@ -492,13 +492,7 @@ inline std::uint64_t BelowTheDiagonal(std::uint64_t number, int men) {
     const int shift = 6 * (men - 1 - i);
     const int sq = static_cast<int>((number >> shift) & 63), file = sq & 7, rank = sq >> 3;
     if (file == rank) continue;
-    if (file > rank) return number;
-    std::uint64_t mirrored = number >> (6 * (men - 1)) << (6 * (men - 1));
-    for (int j = 1; j < men; ++j) {
-      const int at = 6 * (men - 1 - j);
-      mirrored |= static_cast<std::uint64_t>(SquareImage[1][(number >> at) & 63]) << at;
-    }
-    return mirrored;
+    return file > rank ? number : MirroredDigits(number, men);
   }
   return number;
 }
