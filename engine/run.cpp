@@ -161,6 +161,14 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
     }
   };
   const auto start = std::chrono::steady_clock::now();
+  // Huge pages spare the passes' jumps across a table most of their
+  // address-cache misses (3-4% of a build on 3 to 7 threads), but where the
+  // host lends a machine its memory lazily a fresh huge page is far slower
+  // to fault in than its 512 small ones (here 2.1 s a GB against 0.33 s, on
+  // one thread; shared over 7, 0.36 s against 0.08 s). On several threads
+  // the faults are shared and the passes win; on one the faults outweigh
+  // them (KQRKR and KRPKR 5-7% slower), so there the system's pages stay.
+  AdviseHugePages(threads > 1);
   Builder builder;
   builder.threads = threads;
   builder.releaseLarge = true;  // each is written as it is solved

@@ -774,12 +774,18 @@ std::uint64_t SolvingBytes(const Material& material) {
   return 2 * (2 * count + 3 * (count / 64 + 1) * 8);
 }
 
+namespace {
+std::atomic<bool> adviseHuge{true};
+}  // namespace
+
+void AdviseHugePages(bool advise) { adviseHuge.store(advise, std::memory_order_relaxed); }
+
 void* AllocateLarge(std::size_t bytes) {
   constexpr std::size_t kHuge = std::size_t{2} << 20;
   if (bytes < kHuge) return std::malloc(bytes ? bytes : 1);
   const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
   void* p = std::aligned_alloc(kHuge, rounded);
-  if (p) madvise(p, rounded, MADV_HUGEPAGE);
+  if (p && adviseHuge.load(std::memory_order_relaxed)) madvise(p, rounded, MADV_HUGEPAGE);
   return p;
 }
 

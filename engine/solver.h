@@ -21,9 +21,14 @@
 
 namespace engine {
 
-// `bytes` from the heap, aligned and advised for huge pages when large;
-// free() lets them go. Null when there is no memory.
+// `bytes` from the heap, aligned and advised for huge pages when large
+// (unless AdviseHugePages(false)); free() lets them go. Null when there is
+// no memory.
 void* AllocateLarge(std::size_t bytes);
+
+// Whether AllocateLarge advises huge pages from now on (it does unless told
+// otherwise); without the advice the system's default holds.
+void AdviseHugePages(bool advise);
 
 // The allocator of a build's large arrays: on huge pages where the system
 // lends them, as the passes jump across the whole table and with small pages
