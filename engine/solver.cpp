@@ -143,9 +143,8 @@ inline bool LastRank(int sq) { return sq < 8 || sq >= 56; }
 // becoming `promotion` (Q R B N, once each; Kind::King for no promotion),
 // with the move made on the placement (the taken man on square -1); it is
 // taken back after each. Stops when move returns false. No en passant: a
-// position of a table has no right to it. `exitsOnly`: the captures and
-// promotions alone.
-template <bool exitsOnly = false, class Move>
+// position of a table has no right to it.
+template <class Move>
 void ForEachMove(Placement& p, bool white, Move&& move) {
   const Bitboard own = p.Side(white), enemyKing = Bit(p.sq[white ? 1 : 0]);
   const Bitboard occupied = p.Occupied();
@@ -176,14 +175,13 @@ void ForEachMove(Placement& p, bool white, Move&& move) {
         if (!play(i, from, __builtin_ctzll(to))) return;
       const int one = from + step;
       if (occupied & Bit(one)) continue;
-      if (exitsOnly && !LastRank(one)) continue;
       if (!play(i, from, one)) return;
       const bool start = white ? from < 16 : from >= 48;
       if (start && !(occupied & Bit(one + step)) && !play(i, from, one + step)) return;
       continue;
     }
     const Bitboard reach = AttacksOf(p.material->kinds[i], from, occupied) & ~own & ~enemyKing;
-    for (Bitboard to = exitsOnly ? reach & occupied : reach; to; to &= to - 1)
+    for (Bitboard to = reach; to; to &= to - 1)
       if (!play(i, from, __builtin_ctzll(to))) return;
   }
 }
@@ -318,26 +316,6 @@ int CountMoves(Placement& p, const Strikes& s, bool white, Capture&& capture, Pr
   return quiet;
 }
 
-// Calls capture(taken) for every legal capture of the side, with the move
-// made on the placement as in ForEachMove.
-template <class Capture>
-void ForEachCapture(Placement& p, bool white, Capture&& capture) {
-  const Bitboard occupied = p.Occupied(), enemy = p.Side(!white), enemyKing = Bit(p.sq[white ? 1 : 0]);
-  for (int i = 0; i < p.men; ++i) {
-    if (p.material->white[i] != white) continue;
-    const int from = p.sq[i];
-    for (Bitboard to = AttacksOf(p.material->kinds[i], from, occupied) & enemy & ~enemyKing; to; to &= to - 1) {
-      const int t = __builtin_ctzll(to);
-      const int taken = p.ManOn(t);
-      p.sq[i] = t;
-      p.sq[taken] = -1;
-      if (!p.InCheck(white)) capture(taken);
-      p.sq[i] = from;
-      p.sq[taken] = t;
-    }
-  }
-}
-
 // The squares man i of the side may stand on, instead of its own, with the
 // king on `e` struck by the side's men: by the man itself, or by another
 // whose line to the king the man's square no longer blocks (unless it
@@ -399,6 +377,12 @@ template <class Move>
 void ForEachQuietMove(const Placement& p, bool white, Move&& move) {
   ForEachQuietStep<false>(p, white, move);
 }
+
+// Whether the cell of a position not settled yet tells no win of it: a
+// draw so far, or a loss, which the setup leaves there as the longest
+// capture into the other side's win, for the pass that finds the position
+// lost (settled cells hold their values; the open ones left are draws).
+inline bool Open(Value v) { return v == kDraw || IsLoss(v); }
 
 // Calls found(index) for every index in [begin, end) whose cell holds v.
 template <class Found>
@@ -1050,13 +1034,15 @@ void Builder::Solve(Table& table) {
     if (!(shared.load(std::memory_order_relaxed) & bit)) shared.fetch_or(bit, std::memory_order_relaxed);
   };
   // Calls found(index) for each index in [begin, end) whose cell of the
-  // side holds v.
+  // side holds v (a loss only where settled: see Open).
   auto forEachHolding = [&](int side, Value v, std::uint64_t begin, std::uint64_t end, auto&& found) {
     const std::vector<std::uint64_t>& has = present[side];
     for (std::uint64_t page = begin >> kPageBits; page << kPageBits < end; ++page) {
       if (!((has[page * 4 + (v >> 6)] >> (v & 63)) & 1)) continue;
       ForEachEqual(table.cells[side], v, std::max(begin, page << kPageBits), std::min(end, (page + 1) << kPageBits),
-                   found);
+                   [&](std::uint64_t index) {
+                     if (!IsLoss(v) || isSettled(side, index)) found(index);
+                   });
     }
   };
 
@@ -1163,36 +1149,13 @@ void Builder::Solve(Table& table) {
   auto afterCapture = [&](const Placement& p, int taken, bool nextWhite) {
     return afterExit(p, exitOf(taken, -1, Kind::King), nextWhite);
   };
-  // Calls exit(value) with the value, for the other side, of each legal
-  // capture or promotion of the side to move.
-  auto forEachExit = [&](Placement& p, bool white, auto&& exit) {
-    if (!pawns) {
-      ForEachCapture(p, white, [&](int taken) { exit(afterCapture(p, taken, !white)); });
-      return;
-    }
-    ForEachMove<true>(p, white, [&](int i, int, int taken, Kind promotion) {
-      exit(afterExit(p, exitOf(taken, i, promotion), !white));
-      return true;
-    });
-  };
-  // The longest win of the other side that a capture or a promotion of the
-  // side to move leads to (0: none).
-  auto longestCaptureLoss = [&](Placement& p, bool white) {
-    int longest = 0;
-    forEachExit(p, white, [&](Value v) {
-      if (IsWin(v)) longest = std::max(longest, static_cast<int>(v));
-    });
-    return longest;
-  };
 
   // The depth of a position of `side` whose last open move is found lost
-  // at pass k: k, or its longest capture into a win if that is longer
-  // (only a position the setup found such a capture for has one).
+  // at pass k: k, or its longest capture into a win if that is longer. The
+  // setup leaves that one in the cell of an open position (see `Open`).
   auto lossDepth = [&](int side, std::uint64_t q, int k) {
-    if (!((intoWin[side][q >> 6] >> (q & 63)) & 1)) return k;
-    Placement p{&menOf, {}, men, like, &numbering};
-    numbering.Squares(q, p.sq);
-    return std::max(k, longestCaptureLoss(p, side == 0));
+    const Value v = Shared(table.cells[side][q]).load(std::memory_order_relaxed);
+    return IsLoss(v) ? std::max(k, v - kLost) : k;
   };
 
   // The deepest pass something waits for: a win by a capture set in the
@@ -1448,7 +1411,10 @@ void Builder::Solve(Table& table) {
           settled[side][index >> 6] |= bit;
         } else {
           open[side][index] = static_cast<std::uint8_t>(moves);
-          if (captureLoss) intoWin[side][index >> 6] |= bit;
+          if (captureLoss) {
+            intoWin[side][index >> 6] |= bit;
+            cell = static_cast<Value>(kLost + captureLoss);  // for lossDepth, not settled
+          }
         }
         if (pawnsFaceToFace)
           forEachEpChance(p, white, [&](int square, Value best) {
@@ -1526,6 +1492,7 @@ void Builder::Solve(Table& table) {
       const std::uint64_t from = std::max(begin, page << kPageBits), to = std::min(end, (page + 1) << kPageBits);
       for (std::uint64_t base = from - from % rowCells; base < to; base += rowCells) {
         std::uint64_t holding = RowHolding(cells + base, v, lastRadix);
+        if (holding && IsLoss(v)) holding &= rowBits(settled[side].data(), base);  // see Open
         if (base < from) holding &= ~std::uint64_t{0} << (from - base);
         if (to - base < rowCells) holding &= (std::uint64_t{1} << (to - base)) - 1;
         if (!holding) continue;
@@ -1764,7 +1731,7 @@ void Builder::Solve(Table& table) {
           std::uint64_t wins = 0;  // found here, all in k
           auto win = [&](std::uint64_t q) {
             if (beyond) {  // a mate in 128 moves: no cell holds it
-              if (won[q] == kDraw) tooDeepWin.store(k, std::memory_order_relaxed);
+              if (Open(won[q])) tooDeepWin.store(k, std::memory_order_relaxed);
               return;
             }
             won[q] = static_cast<Value>(k);
@@ -1786,7 +1753,7 @@ void Builder::Solve(Table& table) {
           auto decide = [&](const Moves& m) {
             for (int j = 0; j < m.count; ++j) {
               const std::uint64_t r = m.to[j];
-              if (lost[r] != lostBefore) continue;
+              if (lost[r] != lostBefore || !isSettled(side, r)) continue;
               if (Value best; m.doubleStep[j] >= 0 && epChance(r, side, m.doubleStep[j], best)) {
                 // The double step lets the capture in: a win only if the
                 // capture loses too, and in the longer of the two.
@@ -1813,7 +1780,7 @@ void Builder::Solve(Table& table) {
             if (end - first < 64) bits &= (std::uint64_t{1} << (end - first)) - 1;
             for (; bits; bits &= bits - 1) {
               const std::uint64_t q = first + static_cast<std::uint64_t>(__builtin_ctzll(bits));
-              if (const Value v = won[q]; v != kDraw && !(IsWin(v) && v > k)) continue;
+              if (const Value v = won[q]; IsWin(v) && v <= k) continue;
               numbering.Squares(q, p.sq);
               Moves& m = moves[now];
               m.from = q;
@@ -1845,11 +1812,11 @@ void Builder::Solve(Table& table) {
             auto c = Shared(won[q]);
             Value now = c.load(std::memory_order_relaxed);
             if (beyond) {  // a mate in 128 moves: no cell holds it
-              if (now == kDraw) tooDeepWin.store(k, std::memory_order_relaxed);
+              if (Open(now)) tooDeepWin.store(k, std::memory_order_relaxed);
               return;
             }
             if (alone) {
-              if (now == kDraw || (IsWin(now) && now > k)) {
+              if (Open(now) || (IsWin(now) && now > k)) {
                 won[q] = static_cast<Value>(k);
                 settle(wonSide, q);
                 open[wonSide][q] = 0;
@@ -1858,7 +1825,7 @@ void Builder::Solve(Table& table) {
               }
               return;
             }
-            while (now == kDraw || (IsWin(now) && now > k))
+            while (Open(now) || (IsWin(now) && now > k))
               if (c.compare_exchange_weak(now, static_cast<Value>(k), std::memory_order_relaxed)) {
                 settle(wonSide, q);
                 Shared(open[wonSide][q]).store(0, std::memory_order_relaxed);
@@ -1935,8 +1902,8 @@ void Builder::Solve(Table& table) {
         if (isSettled(wonSide, q)) continue;
         const Value now = won[q];
         if (beyond) {
-          if (now == kDraw) tooDeepWin = k;
-        } else if (now == kDraw || (IsWin(now) && now > k)) {
+          if (Open(now)) tooDeepWin = k;
+        } else if (Open(now) || (IsWin(now) && now > k)) {
           won[q] = static_cast<Value>(k);
           settle(wonSide, q);
           open[wonSide][q] = 0;
@@ -2130,7 +2097,7 @@ void Builder::Solve(Table& table) {
         numbering.Squares(index, p.sq);
         const int pawn = p.ManOn(at);
         const std::uint64_t q = NumberAfter(p, index, pawn, at + (mover ? -16 : 16));
-        if (isSettled(moverSide, q) || candidates[q] != kDraw) continue;
+        if (isSettled(moverSide, q) || !Open(candidates[q])) continue;
         if (open[moverSide][q]-- != 1) continue;
         settle(moverSide, q);
         const int depth = lossDepth(moverSide, q, k);
@@ -2149,6 +2116,14 @@ void Builder::Solve(Table& table) {
     if ((!changed && k >= pending) || beyond) break;
   }
   for (auto& side : open) Counts().swap(side);
+  // The positions left open are draws: the depths of their captures into
+  // a loss go from their cells.
+  for (int side = 0; side < 2; ++side)
+    ParallelFor(intoWin[side].size(), threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+      for (std::uint64_t w = begin; w < end; ++w)
+        for (std::uint64_t left = intoWin[side][w] & ~settled[side][w]; left; left &= left - 1)
+          table.cells[side][w * 64 + static_cast<std::uint64_t>(__builtin_ctzll(left))] = kDraw;
+    }, 1 << 12);
   for (auto& side : intoWin) Bits().swap(side);
 
   BuildReport r;
