@@ -1930,7 +1930,7 @@ void Builder::Solve(Table& table) {
         int deepest = 0;
         Pipeline pipeline;
         // The last open move of the position found lost.
-        auto lose = [&](std::uint64_t q) {
+        auto loseNow = [&](std::uint64_t q) {
           settle(moverSide, q);
           const int depth = lossDepth(moverSide, q, k);
           const Value lost = lossValue(depth);
@@ -1940,6 +1940,29 @@ void Builder::Solve(Table& table) {
           any = true;
           deepest = std::max(deepest, depth);
         };
+        // The positions found lost in a row (its base, their bits) wait in a
+        // ring for a few more while their cells and settled words are
+        // fetched: each was a miss, one after another.
+        struct Lost {
+          std::uint64_t base, bits;
+        };
+        constexpr int kRing = 8;
+        Lost ring[kRing];
+        int ringNext = 0, ringHeld = 0;
+        auto loseAll = [&](const Lost& l) {
+          for (std::uint64_t bits = l.bits; bits; bits &= bits - 1)
+            loseNow(l.base + static_cast<std::uint64_t>(__builtin_ctzll(bits)));
+        };
+        auto loseRow = [&](std::uint64_t base, std::uint64_t bits) {
+          const std::uint64_t first = base + static_cast<std::uint64_t>(__builtin_ctzll(bits));
+          __builtin_prefetch(&candidates[first], 1);
+          __builtin_prefetch(&settled[moverSide][first >> 6], 1);
+          if (ringHeld == kRing) loseAll(ring[ringNext]);
+          else ++ringHeld;
+          ring[ringNext] = {base, bits};
+          ringNext = (ringNext + 1) % kRing;
+        };
+        auto lose = [&](std::uint64_t q) { loseRow(q, 1); };
         auto take = [&](std::uint64_t q) {
           // A position settled, or won by a capture in the setup, has no
           // open moves (a win found by a pass zeroes them): the counter
@@ -1993,7 +2016,7 @@ void Builder::Solve(Table& table) {
             lost = CountDown(counters, moves, lastRadix);
             if (rowLocked) unlockRow(rowOf(row));
           }
-          for (; lost; lost &= lost - 1) lose(row + static_cast<std::uint64_t>(__builtin_ctzll(lost)));
+          if (lost) loseRow(row, lost);
         };
         // Takes one un-move off the counters of a row that `reach` marks.
         auto countDownOnce = [&](std::uint64_t row, std::uint64_t reach) {
@@ -2083,6 +2106,7 @@ void Builder::Solve(Table& table) {
           });
         }
         pipeline.Finish(take);
+        for (; ringHeld; --ringHeld) loseAll(ring[(ringNext + kRing - ringHeld) % kRing]);
         if (deepest > k) waitFor(deepest);
         if (any) changed.store(true, std::memory_order_relaxed);
       });
