@@ -26,9 +26,10 @@ namespace {
 // zstd's level 5: 5% smaller than level 3 on blocks of 4,096 cells, at
 // about half its speed (still a small part of a build); the blocks decode
 // as fast. Levels 7 and 9 save 1-3% more at a third and a sixth. Matches
-// of at least 6 cells (5 at level 5): a table's runs of one value are
-// long, and shorter matches cost more to name than their literals. KBNKN
-// 3.3% smaller, KQRKR 3.0%, KRPKR 0.9%, and 4-13% faster to compress.
+// of at least 6 cells (level 5 takes 4 on blocks this small): a table's
+// runs of one value are long, and shorter matches cost more to name than
+// their literals. KBNKN 3.3% smaller, KQRKR 3.0%, KRPKR 0.9%, and 4-13%
+// faster to compress (7 is the same as 6 for its lazy search).
 constexpr int kCompressionLevel = 5;
 constexpr int kMinMatch = 6;
 
