@@ -109,6 +109,24 @@ void CellOrder::GatherCycle(const Value* cells, std::uint64_t first, Value* into
     }
 }
 
+void CellOrder::ScatterCycle(const Value* from, std::uint64_t first, Value* cells) const {
+  const int a = places_[digits_ - 2], b = places_[digits_ - 1];
+  const std::uint64_t runs = radix_[digits_ - 1], ra = radix_[a], rb = radix_[b], plane = ra * rb;
+  Value* const base = cells + Number(first);
+  // Sixteen runs at a time, as GatherCycle: each line of `cells` is written
+  // whole while its run's cells are read sixteen bytes at once.
+  constexpr std::uint64_t kTile = 16;
+  for (std::uint64_t i = 0; i < ra; ++i)
+    for (std::uint64_t j0 = 0; j0 < rb; j0 += kTile) {
+      const std::uint64_t tile = std::min(kTile, rb - j0);
+      Value* to[kTile];
+      for (std::uint64_t t = 0; t < tile; ++t) to[t] = base + i * worth_[a] + (j0 + t) * worth_[b];
+      const Value* got = from + i * rb + j0;
+      for (std::uint64_t l = 0; l < runs; ++l, got += plane)
+        for (std::uint64_t t = 0; t < tile; ++t) to[t][l] = got[t];
+    }
+}
+
 bool FileOrder(const FileHeader& h, const Numbering& numbering, int side, CellOrder& order) {
   if (h.version < 4) {
     order = CellOrder(numbering);

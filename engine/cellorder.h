@@ -51,6 +51,10 @@ class CellOrder {
   // Copies the file's cells [first, first + Cycle) of the numbering's
   // `cells` into `into`, first a multiple of the stretch.
   void GatherCycle(const Value* cells, std::uint64_t first, Value* into) const;
+  // The other way: the file's cells [first, first + Cycle) in `from` copied
+  // to their numbers in `cells` (a reader's scattering, which cell by cell
+  // along the runs writes lines a block's width apart).
+  void ScatterCycle(const Value* from, std::uint64_t first, Value* cells) const;
 
  private:
   int digits_ = 0;

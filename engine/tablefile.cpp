@@ -436,25 +436,56 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     const bool direct = !sliced && order.Identity();
     const bool alongSliceMan = sliced && order.Places()[order.Digits() - 1] == part->sliceMan;
     Value* const cells = t.cells[s].data();
+    // Block k of the file (k from s x blocks) decoded into `into`; false,
+    // with the first such block named, where it cannot be.
+    auto decodeBlock = [&](int slot, std::uint64_t k, Value* into, std::size_t n) {
+      ZSTD_DCtx*& decoder = decoders[static_cast<std::size_t>(slot)];
+      if (!decoder) decoder = ZSTD_createDCtx();
+      const std::uint64_t at = offsets[k], stop = offsets[k + 1];
+      if (!decoder || at < low || stop < at || stop > high ||
+          ZSTD_decompressDCtx(decoder, into, n, body.get() + (at - low), stop - at) != n) {
+        std::uint64_t seen = bad.load();
+        while (k < seen && !bad.compare_exchange_weak(seen, k)) {
+        }
+        return false;
+      }
+      if (!CarriesChecksum(body.get() + (at - low), stop - at)) unchecked.store(true, std::memory_order_relaxed);
+      return true;
+    };
+    // Where the order has a stretch that the writer gathers at once, its
+    // blocks are decoded side by side and scattered at once too: run by run,
+    // the cells of one block land on lines a block's width apart, which
+    // share the cache's sets (KRBKR's Black to move read 3 times as slowly
+    // as KQRKR's, whose order has none).
+    const std::uint64_t cycle = sliced || direct ? 0 : order.Cycle(h.blockCells);
+    if (cycle) {
+      const std::uint64_t unitBlocks = cycle / h.blockCells;
+      std::vector<std::vector<Value>> stretches(decoders.size());
+      ParallelFor(
+          h.blocks / unitBlocks, threads,
+          [&](int slot, std::uint64_t begin, std::uint64_t end) {
+            std::vector<Value>& stretch = stretches[static_cast<std::size_t>(slot)];
+            stretch.resize(cycle);
+            for (std::uint64_t u = begin; u < end; ++u) {
+              for (std::uint64_t b = u * unitBlocks; b < (u + 1) * unitBlocks; ++b)
+                if (!decodeBlock(slot, s * h.blocks + b, stretch.data() + (b - u * unitBlocks) * h.blockCells,
+                                 h.blockCells))
+                  return;
+              order.ScatterCycle(stretch.data(), u * cycle, cells);
+            }
+          },
+          1);
+      return;
+    }
     ParallelFor(
       h.blocks, threads,
       [&](int slot, std::uint64_t begin, std::uint64_t end) {
-        ZSTD_DCtx*& decoder = decoders[static_cast<std::size_t>(slot)];
-        if (!decoder) decoder = ZSTD_createDCtx();
         for (std::uint64_t k = s * h.blocks + begin; k < s * h.blocks + end; ++k) {
           const std::uint64_t b = k % h.blocks;
-          const std::uint64_t at = offsets[k], stop = offsets[k + 1];
           const std::size_t first = b * h.blockCells, n = std::min<std::size_t>(h.blockCells, h.positions - first);
           if (sliced && !order.AnyDigitIn(first, n, part->sliceMan, 8 * rank, 8 * rank + 8)) continue;
           Value* into = direct ? cells + first : scratch[static_cast<std::size_t>(slot)].data();
-          if (!decoder || at < low || stop < at || stop > high ||
-              ZSTD_decompressDCtx(decoder, into, n, body.get() + (at - low), stop - at) != n) {
-            std::uint64_t seen = bad.load();
-            while (k < seen && !bad.compare_exchange_weak(seen, k)) {
-            }
-            return;
-          }
-          if (!CarriesChecksum(body.get() + (at - low), stop - at)) unchecked.store(true, std::memory_order_relaxed);
+          if (!decodeBlock(slot, k, into, n)) return;
           if (direct) continue;
           order.ForEachRun(
               first, n, [&](std::uint64_t from, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {

@@ -228,10 +228,10 @@ TEST(EngineCellOrder, EveryOrderMapsEachNumberOnceAndItsRunsWalkIt) {
   }
 }
 
-// A stretch gathered at once holds the cells that the runs would give, in
-// every order that has one, and only such orders (the numbering's last digit
-// third fastest) do.
-TEST(EngineCellOrder, AStretchGatheredAtOnceIsItsRuns) {
+// A stretch gathered at once holds the cells that the runs would give, and
+// scattered at once puts each back on its number, in every order that has
+// one, and only such orders (the numbering's last digit third fastest) do.
+TEST(EngineCellOrder, AStretchGatheredOrScatteredAtOnceIsItsRuns) {
   std::string error;
   for (const char* name : {"KQK", "KRKP", "KPKP"}) {
     SCOPED_TRACE(name);
@@ -253,6 +253,21 @@ TEST(EngineCellOrder, AStretchGatheredAtOnceIsItsRuns) {
       for (const std::uint64_t first : {std::uint64_t{0}, numbering.count - cycle, numbering.count / cycle / 2 * cycle}) {
         order.GatherCycle(cells.data(), first, into.data());
         for (std::uint64_t f = 0; f < cycle; ++f) ASSERT_EQ(into[f], cells[order.Number(first + f)]) << first + f;
+        // Scattered into a table of other cells: the stretch's numbers take
+        // its cells, every other number keeps its own.
+        std::vector<Value> back(numbering.count);
+        for (std::uint64_t i = 0; i < back.size(); ++i) back[i] = static_cast<Value>(~cells[i]);
+        for (std::uint64_t f = 0; f < cycle; ++f) into[f] = static_cast<Value>(f * 7 + 1);
+        order.ScatterCycle(into.data(), first, back.data());
+        std::vector<bool> inStretch(numbering.count);
+        for (std::uint64_t f = 0; f < cycle; ++f) {
+          ASSERT_EQ(back[order.Number(first + f)], into[f]) << first + f;
+          inStretch[order.Number(first + f)] = true;
+        }
+        for (std::uint64_t i = 0; i < back.size(); ++i)
+          if (!inStretch[i]) {
+            ASSERT_EQ(back[i], static_cast<Value>(~cells[i])) << i;
+          }
       }
     } while (std::next_permutation(places, places + men));
     EXPECT_GT(gathered, 0);
