@@ -410,6 +410,22 @@ constexpr int kMaxMoves = 128;
 
 inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
 
+// Whether the men of `p` but the last (on `others`) stand for no position
+// wherever the last man goes: two on one square, the kings side by side,
+// men alike out of their order, or (`folded`: pieceless, no men alike) with
+// the White king on the long diagonal, the first of them off it above it.
+// (With two men the last is the Black king.)
+inline bool NoPositionInRow(const Placement& p, Bitboard others, std::uint32_t like, bool folded) {
+  const int men = p.men;
+  if ((men > 2 && !fast::Apart(p.sq[0], p.sq[1])) || __builtin_popcountll(others) != men - 1) return true;
+  for (int j = 1; j + 2 < men; ++j)
+    if ((like >> j & 1) && p.sq[j] > p.sq[j + 1]) return true;
+  if (!folded || like || !OnLongDiagonal(p.sq[0])) return false;
+  for (int i = 1; i < men - 1; ++i)
+    if (const int f = p.sq[i] & 7, r = p.sq[i] >> 3; f != r) return f < r;
+  return false;
+}
+
 // Whether two different moves (or un-moves) of the placement can lead to
 // one number. Two such positions are images of each other under a symmetry
 // g of the board, and then all but two men of the placement have g-images
@@ -1293,6 +1309,29 @@ void Builder::Solve(Table& table) {
         for (int i = 0; i < men - 1; ++i) others |= Bit(p.sq[i]);
         for (int i = 0; i < men - 1; ++i)
           before[i] = AttacksOf(menOf.kinds[i], p.sq[i], others, menOf.white[i]);
+        // A row whose other men already make no position (below) is
+        // written at once: a third of the pieceless rows.
+        if (NoPositionInRow(p, others, like, !pawns)) {
+          const std::uint64_t stop = std::min(end, index - static_cast<std::uint64_t>(digit) + lastRadix);
+          for (int side = 0; side < 2; ++side) {
+            std::memset(table.cells[side].data() + index, kNoPosition, stop - index);
+            std::memset(open[side].data() + index, 0, stop - index);
+          }
+          for (std::uint64_t q = index; q < stop;) {
+            const std::uint64_t w = q >> 6, next = std::min(stop, (w + 1) << 6), n = next - q;
+            const std::uint64_t bits = (n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1) << (q & 63);
+            if ((q & 63) == 0 && q != index)  // as the loop does on reaching a word
+              settled[0][w] = settled[1][w] = none[0][w] = none[1][w] = intoWin[0][w] = intoWin[1][w] = 0;
+            for (int side = 0; side < 2; ++side) {
+              settled[side][w] |= bits;
+              none[side][w] |= bits;
+            }
+            q = next;
+          }
+          index = stop - 1;
+          digit = lastRadix - 1;
+          continue;
+        }
       } else {
         p.sq[men - 1] = digit + lastBase;
       }

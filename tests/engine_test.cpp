@@ -384,6 +384,24 @@ TEST(EngineBuild, KnownLongestMatesAndTheFileReadBack) {
   EXPECT_TRUE(IsPosition(kqk, Numbering(kqk).Index(mate), false));
 }
 
+// The numbers of no position, many of them decided a whole row of the last
+// man at a time, are exactly those IsPosition refuses (it sees each number
+// on its own): two men, the kings side by side, men on one square, the
+// long diagonal, pawns.
+TEST(EngineBuild, EveryNumberOfAPositionIsCounted) {
+  Builder builder;
+  std::string error;
+  for (const char* name : {"KK", "KQK", "KPK", "KRKN"}) {
+    SCOPED_TRACE(name);
+    const Material m = *Material::Parse(name, error);
+    builder.Build(m);
+    std::uint64_t positions = 0;
+    for (std::uint64_t index = 0; index < Numbering(m).count; ++index)
+      positions += IsPosition(m, index, true) + IsPosition(m, index, false);
+    EXPECT_EQ(builder.Reports().back().positions, positions);
+  }
+}
+
 TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {
   ScratchFolder folder;
   Builder builder;
