@@ -188,6 +188,24 @@ void ForEachMove(Placement& p, bool white, Move&& move) {
 
 inline bool IsSlider(Kind kind) { return kind == Kind::Queen || kind == Kind::Rook || kind == Kind::Bishop; }
 
+// What the men of a row of the setup but the last give each number of it:
+// each side's squares, and its strikes less the sliders' (which the last
+// man may cut short).
+struct RowStrikes {
+  Bitboard side[2] = {}, own[2] = {};
+  int sliders[kMaxMen] = {};
+  int sliderCount = 0;
+  // `before`: each man's strikes with the last man off the board.
+  RowStrikes(const Placement& p, const Bitboard* before) {
+    for (int i = 0; i < p.men - 1; ++i) {
+      const int colour = p.material->white[i] ? 0 : 1;
+      own[colour] |= Bit(p.sq[i]);
+      if (IsSlider(p.material->kinds[i])) sliders[sliderCount++] = i;
+      else side[colour] |= before[i];
+    }
+  }
+};
+
 // Each man's attacks on a placement (attacks[i], for a man on the board),
 // each side's, and whether each king is in check.
 struct Strikes {
@@ -197,22 +215,29 @@ struct Strikes {
   Bitboard own[2] = {};   // the squares of White's men, of Black's
   bool inCheck[2] = {};
   Strikes() = default;
-  // `occupiedSquares`: the placement's squares; `before`: each man's
-  // strikes but the last man's with the last man off the board (a row of
-  // the setup, the last man on each of its squares), of which only a
-  // slider's that reach the last man's square are less.
-  Strikes(const Placement& p, Bitboard occupiedSquares, const Bitboard* before) : occupied(occupiedSquares) {
+  // `occupiedSquares`: the placement's squares, a number of a row of the
+  // setup (the last man on each of its squares); `before`: each man's
+  // strikes but the last man's with the last man off the board, of which
+  // only a slider's that reach the last man's square are less; `row`: what
+  // they give (RowStrikes).
+  Strikes(const Placement& p, Bitboard occupiedSquares, const Bitboard* before, const RowStrikes& row)
+      : occupied(occupiedSquares) {
     const int last = p.men - 1;
     const Bitboard at = Bit(p.sq[last]);
-    for (int i = 0; i < p.men; ++i) {
-      const Kind kind = p.material->kinds[i];
-      const int colour = p.material->white[i] ? 0 : 1;
-      man[i] = i < last && !(IsSlider(kind) && (before[i] & at))
-                   ? before[i]
-                   : AttacksOf(kind, p.sq[i], occupied, p.material->white[i]);
-      side[colour] |= man[i];
-      own[colour] |= Bit(p.sq[i]);
+    for (int i = 0; i < last; ++i) man[i] = before[i];
+    side[0] = row.side[0];
+    side[1] = row.side[1];
+    for (int k = 0; k < row.sliderCount; ++k) {
+      const int i = row.sliders[k];
+      if (before[i] & at) man[i] = AttacksOf(p.material->kinds[i], p.sq[i], occupied);
+      side[p.material->white[i] ? 0 : 1] |= man[i];
     }
+    const int colour = p.material->white[last] ? 0 : 1;
+    man[last] = AttacksOf(p.material->kinds[last], p.sq[last], occupied, p.material->white[last]);
+    side[colour] |= man[last];
+    own[0] = row.own[0];
+    own[1] = row.own[1];
+    own[colour] |= at;
     inCheck[0] = (side[1] >> p.sq[0]) & 1;
     inCheck[1] = (side[0] >> p.sq[1]) & 1;
   }
@@ -1293,6 +1318,7 @@ void Builder::Solve(Table& table) {
     Placement p{&menOf, {}, men, like, &numbering};
     int digit = -1;  // the last man's
     Bitboard before[kMaxMen] = {};  // the other men's strikes, the last man off the board
+    RowStrikes rowStrikes(p, before);
     // What the last man's captures lead to in this row, by the side to move
     // and the man taken (a bit a pair once known).
     Value lastTakes[2][kMaxMen];
@@ -1309,6 +1335,7 @@ void Builder::Solve(Table& table) {
         for (int i = 0; i < men - 1; ++i) others |= Bit(p.sq[i]);
         for (int i = 0; i < men - 1; ++i)
           before[i] = AttacksOf(menOf.kinds[i], p.sq[i], others, menOf.white[i]);
+        rowStrikes = RowStrikes(p, before);
         // A row whose other men already make no position (below) is
         // written at once: a third of the pieceless rows.
         if (NoPositionInRow(p, others, like, !pawns)) {
@@ -1371,7 +1398,7 @@ void Builder::Solve(Table& table) {
         noPosition(1);
         continue;
       }
-      const Strikes strikes(p, occupied, before);
+      const Strikes strikes(p, occupied, before, rowStrikes);
       // With men alike (and no pawns) the answer holds for both sides.
       const bool alikeRepeat = like && !pawns && MayRepeatNumbersAlike(p);
       for (int side = 0; side < 2; ++side) {
