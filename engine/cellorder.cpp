@@ -90,41 +90,37 @@ std::uint64_t CellOrder::Cycle(std::uint64_t block) const {
   return cycle % block == 0 ? cycle : 0;
 }
 
-void CellOrder::GatherCycle(const Value* cells, std::uint64_t first, Value* into) const {
+// Copies a stretch between the numbering's cells and the file's order:
+// into the stretch where `gather`, else back onto the numbers. Sixteen runs
+// at a time, so that each of the stretch's lines is read or written sixteen
+// bytes at once (they stand a block's width apart, and so share the cache's
+// sets) while each run of the numbering's cells is a line of its own.
+template <bool gather>
+void CellOrder::CopyCycle(Source<gather> cells, std::uint64_t first, Source<!gather> stretch) const {
   const int a = places_[digits_ - 2], b = places_[digits_ - 1];
   const std::uint64_t runs = radix_[digits_ - 1], ra = radix_[a], rb = radix_[b], plane = ra * rb;
-  const Value* const base = cells + Number(first);
-  // Sixteen runs at a time, so that each of the cells' lines in `into` is
-  // written sixteen bytes at once (they stand a block's width apart, and
-  // so share the cache's sets).
+  const Source<gather> base = cells + Number(first);
   constexpr std::uint64_t kTile = 16;
   for (std::uint64_t i = 0; i < ra; ++i)
     for (std::uint64_t j0 = 0; j0 < rb; j0 += kTile) {
       const std::uint64_t tile = std::min(kTile, rb - j0);
-      const Value* from[kTile];
-      for (std::uint64_t t = 0; t < tile; ++t) from[t] = base + i * worth_[a] + (j0 + t) * worth_[b];
-      Value* to = into + i * rb + j0;
-      for (std::uint64_t l = 0; l < runs; ++l, to += plane)
-        for (std::uint64_t t = 0; t < tile; ++t) to[t] = from[t][l];
+      Source<gather> run[kTile];
+      for (std::uint64_t t = 0; t < tile; ++t) run[t] = base + i * worth_[a] + (j0 + t) * worth_[b];
+      Source<!gather> at = stretch + i * rb + j0;
+      for (std::uint64_t l = 0; l < runs; ++l, at += plane)
+        for (std::uint64_t t = 0; t < tile; ++t) {
+          if constexpr (gather) at[t] = run[t][l];
+          else run[t][l] = at[t];
+        }
     }
 }
 
+void CellOrder::GatherCycle(const Value* cells, std::uint64_t first, Value* into) const {
+  CopyCycle<true>(cells, first, into);
+}
+
 void CellOrder::ScatterCycle(const Value* from, std::uint64_t first, Value* cells) const {
-  const int a = places_[digits_ - 2], b = places_[digits_ - 1];
-  const std::uint64_t runs = radix_[digits_ - 1], ra = radix_[a], rb = radix_[b], plane = ra * rb;
-  Value* const base = cells + Number(first);
-  // Sixteen runs at a time, as GatherCycle: each line of `cells` is written
-  // whole while its run's cells are read sixteen bytes at once.
-  constexpr std::uint64_t kTile = 16;
-  for (std::uint64_t i = 0; i < ra; ++i)
-    for (std::uint64_t j0 = 0; j0 < rb; j0 += kTile) {
-      const std::uint64_t tile = std::min(kTile, rb - j0);
-      Value* to[kTile];
-      for (std::uint64_t t = 0; t < tile; ++t) to[t] = base + i * worth_[a] + (j0 + t) * worth_[b];
-      const Value* got = from + i * rb + j0;
-      for (std::uint64_t l = 0; l < runs; ++l, got += plane)
-        for (std::uint64_t t = 0; t < tile; ++t) to[t][l] = got[t];
-    }
+  CopyCycle<false>(cells, first, from);
 }
 
 bool FileOrder(const FileHeader& h, const Numbering& numbering, int side, CellOrder& order) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/numbering.h"
 #include "engine/tableformat.h"
@@ -57,6 +58,12 @@ class CellOrder {
   void ScatterCycle(const Value* from, std::uint64_t first, Value* cells) const;
 
  private:
+  // The cells copied from: the numbering's when gathering, the stretch's
+  // when scattering.
+  template <bool from>
+  using Source = std::conditional_t<from, const Value*, Value*>;
+  template <bool gather>
+  void CopyCycle(Source<gather> cells, std::uint64_t first, Source<!gather> stretch) const;
   int digits_ = 0;
   std::uint64_t radix_[kMaxNumberedMen] = {};  // by the number's digit
   std::uint64_t worth_[kMaxNumberedMen] = {};  // by the number's digit

@@ -195,6 +195,7 @@ struct RowStrikes {
   Bitboard side[2] = {}, own[2] = {};
   int sliders[kMaxMen] = {};
   int sliderCount = 0;
+  RowStrikes() = default;
   // `before`: each man's strikes with the last man off the board.
   RowStrikes(const Placement& p, const Bitboard* before) {
     for (int i = 0; i < p.men - 1; ++i) {
@@ -1318,7 +1319,7 @@ void Builder::Solve(Table& table) {
     Placement p{&menOf, {}, men, like, &numbering};
     int digit = -1;  // the last man's
     Bitboard before[kMaxMen] = {};  // the other men's strikes, the last man off the board
-    RowStrikes rowStrikes(p, before);
+    RowStrikes rowStrikes;  // worked at each row's first number
     // What the last man's captures lead to in this row, by the side to move
     // and the man taken (a bit a pair once known).
     Value lastTakes[2][kMaxMen];
