@@ -138,4 +138,48 @@ void Numbering::Squares(std::uint64_t index, int* squares) const {
   squares[0] = (slot >> 2) * 8 + (slot & 3);
 }
 
+BlackMoveSplit::BlackMoveSplit(const Numbering& numbering, const Material& material, int pageBits) {
+  const int men = numbering.men;
+  if (men < 3) return;
+  int white = 0;  // White's pieces
+  for (int i = 2; i < men; ++i) white += material.white[static_cast<std::size_t>(i)] ? 1 : 0;
+  kingWorth_ = numbering.weight[0];
+  blackKingWorth_ = numbering.weight[1];
+  const std::uint64_t page = std::uint64_t{1} << pageBits;
+  if (kingWorth_ % page) return;
+  const int kings = static_cast<int>(numbering.count / kingWorth_);
+  // A stretch: one square of White's first piece, the rest of White's
+  // pieces on every square, with every placement of Black's pieces.
+  const std::uint64_t stretch = white ? numbering.weight[2] : 0;
+  if (!white || stretch % page) {
+    for (int king = 0; king < kings; ++king) parts_.push_back({king, -1, -1});
+    units = parts_.size();
+    return;
+  }
+  // Without pawns, a first piece with a like one is numbered on the lower
+  // square of the two, which the mirror may not keep.
+  if (!numbering.pawns && (numbering.like >> 2 & 1)) return;
+  run_ = stretch;
+  const int squares = numbering.Pawn(2) ? 48 : 64;
+  unitOf_.assign(static_cast<std::size_t>(kings) * 64, 0);
+  for (int king = 0; king < kings; ++king) {
+    // The triangle's slots on the long diagonal: a1 b2 c3 d4.
+    const bool diagonal = !numbering.pawns && (king == 0 || king == 4 || king == 7 || king == 9);
+    for (int sq = 0; sq < squares; ++sq) {
+      const int image = (sq & 7) << 3 | sq >> 3;  // in the diagonal a1-h8
+      if (diagonal && image < sq) continue;
+      unitOf_[static_cast<std::size_t>(king * 64 + sq)] = static_cast<std::uint32_t>(parts_.size());
+      if (diagonal) unitOf_[static_cast<std::size_t>(king * 64 + image)] = static_cast<std::uint32_t>(parts_.size());
+      parts_.push_back({king, sq, diagonal && image != sq ? image : -1});
+    }
+  }
+  units = parts_.size();
+}
+
+std::uint64_t BlackMoveSplit::Unit(std::uint64_t index) const {
+  const std::uint64_t king = index / kingWorth_;
+  if (!run_) return king;
+  return unitOf_[static_cast<std::size_t>(king * 64 + index % blackKingWorth_ / run_)];
+}
+
 }  // namespace engine

@@ -2,6 +2,7 @@
 // probing library.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/material.h"
 
@@ -88,6 +89,55 @@ struct Numbering {
   void Squares(std::uint64_t index, int* squares) const;
   // Whether man i is a pawn.
   bool Pawn(int i) const { return (pawns >> i) & 1; }
+};
+
+// The numbers split into units that Black's un-moves never leave, for
+// passes whose un-moves are all Black's: each unit's numbers are then
+// written by one worker alone. The men go K k, White's pieces, Black's;
+// Black's un-moves keep the White king's digit and the digits of White's
+// pieces, but for one case: without pawns, with the White king on the long
+// diagonal, the Black king (the first man after it) crossing the diagonal
+// mirrors White's pieces in it. So a unit is one White king's digit and a
+// stretch of the digits of White's pieces (those of one square of the
+// first of them, the others on every square), or on the diagonal that
+// stretch and its mirror's, with every square of the Black king and every
+// placement of Black's pieces: a run of numbers for each square of the
+// Black king and stretch. Each run holds whole pages of 2^pageBits numbers
+// (and so whole words of bits). Where White's pieces are too few to split
+// so, each White king's digit is a unit; no units (0) where the pages do
+// not allow that either (three men with a pawn), or where men alike among
+// White's pieces keep a stretch's mirror from being a stretch.
+class BlackMoveSplit {
+ public:
+  std::uint64_t units = 0;
+
+  BlackMoveSplit(const Numbering& numbering, const Material& material, int pageBits);
+  // The unit of a number (below units where there are any).
+  std::uint64_t Unit(std::uint64_t index) const;
+  // Calls numbers(begin, end) for each run of unit u.
+  template <class Numbers>
+  void ForEachRun(std::uint64_t u, Numbers&& numbers) const {
+    const Part& part = parts_[u];
+    const std::uint64_t base = static_cast<std::uint64_t>(part.king) * kingWorth_;
+    if (!run_) {
+      numbers(base, base + kingWorth_);
+      return;
+    }
+    for (const int stretch : {part.stretch, part.mirror}) {
+      if (stretch < 0) continue;
+      const std::uint64_t from = base + static_cast<std::uint64_t>(stretch) * run_;
+      for (std::uint64_t j = 0; j < 64; ++j) numbers(from + j * blackKingWorth_, from + j * blackKingWorth_ + run_);
+    }
+  }
+
+ private:
+  struct Part {
+    int king, stretch, mirror;  // mirror: the stretch of the mirror image, or -1
+  };
+  std::vector<Part> parts_;
+  std::vector<std::uint32_t> unitOf_;  // by king * 64 + stretch
+  std::uint64_t run_ = 0;              // numbers a run (0: a unit is a White king's digit)
+  std::uint64_t kingWorth_ = 0, blackKingWorth_ = 0;
 };
 
 }  // namespace engine

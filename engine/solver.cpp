@@ -1053,9 +1053,13 @@ void Builder::Solve(Table& table) {
   // On one thread nothing else writes: plain stores spare the locked
   // instructions, which also stall the loads in flight.
   const bool alone = threads <= 1;
+  // Plain stores too while a pass's work is split so that each number's
+  // cells, counters and bits are written by one worker only (BlackMoveSplit,
+  // below); `alone` again after it.
+  bool plainStores = alone;
   auto settle = [&](int side, std::uint64_t q) {
     const std::uint64_t bit = std::uint64_t{1} << (q & 63);
-    if (alone) settled[side][q >> 6] |= bit;
+    if (plainStores) settled[side][q >> 6] |= bit;
     else Shared(settled[side][q >> 6]).fetch_or(bit, std::memory_order_relaxed);
   };
 
@@ -1068,7 +1072,7 @@ void Builder::Solve(Table& table) {
   auto note = [&](int side, std::uint64_t q, Value v) {
     std::uint64_t& word = present[side][(q >> kPageBits) * 4 + (v >> 6)];
     const std::uint64_t bit = std::uint64_t{1} << (v & 63);
-    if (alone) {
+    if (plainStores) {
       word |= bit;
       return;
     }
@@ -1540,7 +1544,7 @@ void Builder::Solve(Table& table) {
     const std::uint64_t parts[2] = {bits << shift, shift ? bits >> (64 - shift) : 0};
     for (int x = 0; x < 2; ++x) {
       if (!parts[x]) continue;
-      if (alone)
+      if (plainStores)
         w[x] |= parts[x];
       else if (~Shared(w[x]).load(std::memory_order_relaxed) & parts[x])
         Shared(w[x]).fetch_or(parts[x], std::memory_order_relaxed);
@@ -1772,6 +1776,30 @@ void Builder::Solve(Table& table) {
     return false;
   };
 
+  // A pass whose un-moves are all Black's is split into units that they
+  // never leave (BlackMoveSplit), each unit's numbers written by one
+  // worker alone.
+  const BlackMoveSplit blackMoves(numbering, m, kPageBits);
+  // Runs work(slot, runs) over every number as ParallelFor does: runs(f)
+  // calls f(begin, end) for each run of numbers of the worker's chunk, or
+  // where `owned` of its unit.
+  auto split = [&](bool owned, int workers, auto&& work) {
+    if (!owned || workers <= 1) {
+      ParallelFor(count, workers, [&](int slot, std::uint64_t begin, std::uint64_t end) {
+        work(slot, [&](auto&& numbers) { numbers(begin, end); });
+      });
+      return;
+    }
+    ParallelFor(
+        blackMoves.units, workers,
+        [&](int slot, std::uint64_t first, std::uint64_t last) {
+          work(slot, [&](auto&& numbers) {
+            for (std::uint64_t u = first; u < last; ++u) blackMoves.ForEachRun(u, numbers);
+          });
+        },
+        1);
+  };
+
   // The passes: wins in k moves from the losses in k - 1, then the losses in
   // k from the wins in k.
   stopIfTooDeep();
@@ -1793,6 +1821,8 @@ void Builder::Solve(Table& table) {
       if (winPasses == WinPasses::kForward ||
           (winPasses == WinPasses::kFewer && losses > count / 4096 && undecided(mover ? 0 : 1) < losses)) {
         const Cells& lost = table.cells[side];
+        // Each worker writes only the numbers of its chunks.
+        plainStores = true;
         ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
           const int wonSide = mover ? 0 : 1;
           std::uint64_t wins = 0;  // found here, all in k
@@ -1869,8 +1899,12 @@ void Builder::Solve(Table& table) {
             changed.store(true, std::memory_order_relaxed);
           }
         });
+        plainStores = alone;
       } else {
-        ParallelFor(count, losses < kFew ? 1 : threads, [&](int, std::uint64_t begin, std::uint64_t end) {
+        const bool owned = !mover && blackMoves.units;
+        const bool plain = alone || owned || losses < kFew;
+        plainStores = plain;
+        split(owned, losses < kFew ? 1 : threads, [&](int, auto&& runs) {
           std::uint64_t wins = 0;  // found here, all in k
           Pipeline pipeline;
           const int wonSide = mover ? 0 : 1;
@@ -1882,7 +1916,7 @@ void Builder::Solve(Table& table) {
               if (Open(now)) tooDeepWin.store(k, std::memory_order_relaxed);
               return;
             }
-            if (alone) {
+            if (plain) {
               if (Open(now) || (IsWin(now) && now > k)) {
                 won[q] = static_cast<Value>(k);
                 settle(wonSide, q);
@@ -1927,42 +1961,45 @@ void Builder::Solve(Table& table) {
                 only);
             pipeline.Next(mark);
           };
-          if (!byRows) {
-            forEachHolding(side, lostBefore, begin, end, [&](std::uint64_t index) {
-              int squares[kMaxMen];
-              numbering.Squares(index, squares);
-              goBack(index, squares, ~0u);
-            });
-          } else {
-            // A row of losses at once, as in the loss passes: the marks
-            // of a row before are its settled word's unset bits.
-            auto markRow = [&](std::uint64_t before, std::uint64_t reach) {
-              reach &= ~rowBits(settled[wonSide].data(), before);
-              for (; reach; reach &= reach - 1) mark(before + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
-            };
-            forEachRow(side, lostBefore, begin, end,
-                       [&](std::uint64_t base, std::uint64_t held, int* squares, Bitboard occupied) {
-              const std::uint32_t rowMen = rowMenOf(squares, mover, false);
-              forEachRowBefore(base, held, squares, rowMen, occupied, markRow);
-              if ((rowMen >> (men - 1)) & 1) {
-                Bitboard back = 0;
-                forEachLastBack(held, squares, occupied, [&](Bitboard from) { back |= from; });
-                markRow(base, back >> lastBase);
-              }
-              if (!moreMen(mover, rowMen)) return;
-              for (std::uint64_t x = held; x; x &= x - 1) {
-                const int last = __builtin_ctzll(x);
-                squares[men - 1] = last + lastBase;
-                goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
-              }
-            });
-          }
+          runs([&](std::uint64_t begin, std::uint64_t end) {
+            if (!byRows) {
+              forEachHolding(side, lostBefore, begin, end, [&](std::uint64_t index) {
+                int squares[kMaxMen];
+                numbering.Squares(index, squares);
+                goBack(index, squares, ~0u);
+              });
+            } else {
+              // A row of losses at once, as in the loss passes: the marks
+              // of a row before are its settled word's unset bits.
+              auto markRow = [&](std::uint64_t before, std::uint64_t reach) {
+                reach &= ~rowBits(settled[wonSide].data(), before);
+                for (; reach; reach &= reach - 1) mark(before + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
+              };
+              forEachRow(side, lostBefore, begin, end,
+                         [&](std::uint64_t base, std::uint64_t held, int* squares, Bitboard occupied) {
+                const std::uint32_t rowMen = rowMenOf(squares, mover, false);
+                forEachRowBefore(base, held, squares, rowMen, occupied, markRow);
+                if ((rowMen >> (men - 1)) & 1) {
+                  Bitboard back = 0;
+                  forEachLastBack(held, squares, occupied, [&](Bitboard from) { back |= from; });
+                  markRow(base, back >> lastBase);
+                }
+                if (!moreMen(mover, rowMen)) return;
+                for (std::uint64_t x = held; x; x &= x - 1) {
+                  const int last = __builtin_ctzll(x);
+                  squares[men - 1] = last + lastBase;
+                  goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
+                }
+              });
+            }
+          });
           pipeline.Finish(mark);
           if (wins) {
             winsFound[wonSide].fetch_add(wins, std::memory_order_relaxed);
             changed.store(true, std::memory_order_relaxed);
           }
         });
+        plainStores = alone;
       }
       const int wonSide = mover ? 0 : 1;
       for (const std::uint64_t q : deferred[wonSide][static_cast<std::size_t>(k)]) {
@@ -1991,8 +2028,13 @@ void Builder::Solve(Table& table) {
       // counted down with one locked subtraction, no row's lock to fetch
       // and let go. Where it is the loser's, its own rows take many at
       // once, under the lock. One way for the whole pass.
-      const bool byWords = rowLocked && menOf.white[men - 1] != mover;
-      ParallelFor(count, few ? 1 : threads, [&](int slot, std::uint64_t begin, std::uint64_t end) {
+      // Black's un-moves, or one worker: plain stores, no row's lock.
+      const bool owned = !mover && blackMoves.units;
+      const bool plain = alone || owned || few;
+      const bool locked = rowLocked && !plain;
+      const bool byWords = locked && menOf.white[men - 1] != mover;
+      plainStores = plain;
+      split(owned, few ? 1 : threads, [&](int slot, auto&& runs) {
         bool any = false;
         int deepest = 0;
         Pipeline pipeline;
@@ -2035,9 +2077,9 @@ void Builder::Solve(Table& table) {
           // open moves (a win found by a pass zeroes them): the counter
           // alone tells, one line from memory for each un-move.
           std::uint8_t& moves = open[moverSide][q];
-          if (alone) {
+          if (plain) {
             if (moves == 0 || moves-- != 1) return;
-          } else if (!rowLocked) {
+          } else if (!locked) {
             auto shared = Shared(moves);
             if (shared.load(std::memory_order_relaxed) == 0) return;
             if (shared.fetch_sub(1, std::memory_order_relaxed) != 1) return;  // moves are left that do not lose yet
@@ -2065,7 +2107,7 @@ void Builder::Solve(Table& table) {
         // (moves[x] 0 past its end).
         auto countDown = [&](std::uint64_t row, const std::uint8_t* moves) {
           std::uint8_t* counters = open[moverSide].data() + row;
-          if (!alone && !rowLocked) {
+          if (!plain && !locked) {
             for (std::uint64_t some = RowHolding(moves, 0) ^ ~std::uint64_t{0}; some; some &= some - 1) {
               const int x = __builtin_ctzll(some);
               auto shared = Shared(counters[x]);
@@ -2079,15 +2121,15 @@ void Builder::Solve(Table& table) {
           if (byWords) {
             lost = CountDownShared(counters, moves);
           } else {
-            if (rowLocked) lockRow(rowOf(row));
+            if (locked) lockRow(rowOf(row));
             lost = CountDown(counters, moves, lastRadix);
-            if (rowLocked) unlockRow(rowOf(row));
+            if (locked) unlockRow(rowOf(row));
           }
           if (lost) loseRow(row, lost);
         };
         // Takes one un-move off the counters of a row that `reach` marks.
         auto countDownOnce = [&](std::uint64_t row, std::uint64_t reach) {
-          if (!alone && !rowLocked) {
+          if (!plain && !locked) {
             for (; reach; reach &= reach - 1) take(row + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
             return;
           }
@@ -2113,70 +2155,73 @@ void Builder::Solve(Table& table) {
                                 IsWin(best) && best <= k)
                   return;
                 if (repeats && pipeline.Holds(q)) return;
-                if (rowLocked && !byWords) pipeline.Add(q, &open[moverSide][q], &rowLocks[rowOf(q)]);
+                if (locked && !byWords) pipeline.Add(q, &open[moverSide][q], &rowLocks[rowOf(q)]);
                 else pipeline.Add(q, &open[moverSide][q]);
               },
               only);
           pipeline.Next(take);
         };
-        if (!byRows) {
-          forEachHolding(side, static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
-            // A win by a capture set in the setup is final at its own pass.
-            if (!isSettled(side, index)) settle(side, index);
-            int squares[kMaxMen];
-            numbering.Squares(index, squares);
-            goBack(index, squares, ~0u);
-          });
-        } else {
-          // A row: the numbers of one placement of the other men, the
-          // last man on each square. Going back with a piece of the loser
-          // other than the White king, or the last man, changes its digit
-          // alone, the same for the whole row: its un-moves are worked for
-          // every win of the row at once (where the last man stands in the
-          // way, or on the square, the win is left out). An un-move into
-          // a position with the winner's king struck counts down a number
-          // of no position, whose counter is 0 and stays so.
-          forEachRow(side, static_cast<Value>(k), begin, end,
-                     [&](std::uint64_t base, std::uint64_t wins, int* squares, Bitboard occupied) {
-            setRowBits(settled[side].data(), base, wins);
-            const std::uint32_t rowMen = rowMenOf(squares, mover, true);
-            // The rows before, fetched while the next are found.
-            struct Before {
-              std::uint64_t base, reach;
-            };
-            Before rows[kMaxMoves];
-            int rowCount = 0;
-            forEachRowBefore(base, wins, squares, rowMen, occupied, [&](std::uint64_t before, std::uint64_t reach) {
-              __builtin_prefetch(&open[moverSide][before], 1);
-              rows[rowCount++] = {before, reach};
+        runs([&](std::uint64_t begin, std::uint64_t end) {
+          if (!byRows) {
+            forEachHolding(side, static_cast<Value>(k), begin, end, [&](std::uint64_t index) {
+              // A win by a capture set in the setup is final at its own pass.
+              if (!isSettled(side, index)) settle(side, index);
+              int squares[kMaxMen];
+              numbering.Squares(index, squares);
+              goBack(index, squares, ~0u);
             });
-            // The last man goes back within the row: each square it could
-            // have come from, as many times as wins it reaches.
-            if ((rowMen >> (men - 1)) & 1) {
-              std::uint64_t sums[8] = {};
-              forEachLastBack(wins, squares, occupied, [&](Bitboard from) {
-                const std::uint64_t back = from >> lastBase;
-                for (int part = 0; part < 8; ++part) sums[part] += kBytesOf[(back >> (8 * part)) & 0xff];
+          } else {
+            // A row: the numbers of one placement of the other men, the
+            // last man on each square. Going back with a piece of the loser
+            // other than the White king, or the last man, changes its digit
+            // alone, the same for the whole row: its un-moves are worked for
+            // every win of the row at once (where the last man stands in the
+            // way, or on the square, the win is left out). An un-move into
+            // a position with the winner's king struck counts down a number
+            // of no position, whose counter is 0 and stays so.
+            forEachRow(side, static_cast<Value>(k), begin, end,
+                       [&](std::uint64_t base, std::uint64_t wins, int* squares, Bitboard occupied) {
+              setRowBits(settled[side].data(), base, wins);
+              const std::uint32_t rowMen = rowMenOf(squares, mover, true);
+              // The rows before, fetched while the next are found.
+              struct Before {
+                std::uint64_t base, reach;
+              };
+              Before rows[kMaxMoves];
+              int rowCount = 0;
+              forEachRowBefore(base, wins, squares, rowMen, occupied, [&](std::uint64_t before, std::uint64_t reach) {
+                __builtin_prefetch(&open[moverSide][before], 1);
+                rows[rowCount++] = {before, reach};
               });
-              std::uint8_t moves[64];
-              std::memcpy(moves, sums, sizeof moves);
-              countDown(base, moves);
-            }
-            for (int r = 0; r < rowCount; ++r) countDownOnce(rows[r].base, rows[r].reach);
-            // The loser's other men, one win at a time.
-            if (!moreMen(mover, rowMen)) return;
-            for (std::uint64_t x = wins; x; x &= x - 1) {
-              const int last = __builtin_ctzll(x);
-              squares[men - 1] = last + lastBase;
-              goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
-            }
-          });
-        }
+              // The last man goes back within the row: each square it could
+              // have come from, as many times as wins it reaches.
+              if ((rowMen >> (men - 1)) & 1) {
+                std::uint64_t sums[8] = {};
+                forEachLastBack(wins, squares, occupied, [&](Bitboard from) {
+                  const std::uint64_t back = from >> lastBase;
+                  for (int part = 0; part < 8; ++part) sums[part] += kBytesOf[(back >> (8 * part)) & 0xff];
+                });
+                std::uint8_t moves[64];
+                std::memcpy(moves, sums, sizeof moves);
+                countDown(base, moves);
+              }
+              for (int r = 0; r < rowCount; ++r) countDownOnce(rows[r].base, rows[r].reach);
+              // The loser's other men, one win at a time.
+              if (!moreMen(mover, rowMen)) return;
+              for (std::uint64_t x = wins; x; x &= x - 1) {
+                const int last = __builtin_ctzll(x);
+                squares[men - 1] = last + lastBase;
+                goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
+              }
+            });
+          }
+        });
         pipeline.Finish(take);
         for (; ringHeld; --ringHeld) loseAll(ring[(ringNext + kRing - ringHeld) % kRing]);
         if (deepest > k) waitFor(deepest);
         if (any) changed.store(true, std::memory_order_relaxed);
       });
+      plainStores = alone;
       // Double steps into a capture en passant that wins in k: the move
       // loses, unless the position after it (without the right) was found
       // won sooner, which counted it then.

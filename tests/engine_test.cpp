@@ -151,6 +151,67 @@ TEST(EngineNumbering, WithPawnsFoldsTheMirrorAndMenAlike) {
   }
 }
 
+// The units a pass of Black's un-moves is split into: their runs are every
+// number once, and a Black man going to any free square (pawns on ranks
+// 2-7) leaves a placement in the unit it was in, the board's symmetries
+// and men alike folded (the Black king crossing the long diagonal with the
+// White king on it among them).
+TEST(EngineNumbering, BlackMovesStayInTheirUnit) {
+  std::mt19937 rng(23);
+  std::string error;
+  for (const char* name : {"KQRKR", "KBNKN", "KQRRK", "KQKRR", "KRPKR", "KPPKP", "KRRKP", "KBNKP", "KQKR",
+                           "KRKP", "KPKP", "KQK"}) {
+    SCOPED_TRACE(name);
+    const Material m = *Material::Parse(name, error);
+    const Numbering n(m);
+    const BlackMoveSplit split(n, m, 12);
+    ASSERT_GT(split.units, 0u);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+    for (std::uint64_t u = 0; u < split.units; ++u)
+      split.ForEachRun(u, [&](std::uint64_t begin, std::uint64_t end) {
+        EXPECT_EQ(begin % 4096, 0u);
+        EXPECT_EQ(split.Unit(begin), u);
+        EXPECT_EQ(split.Unit(end - 1), u);
+        runs.emplace_back(begin, end);
+      });
+    std::sort(runs.begin(), runs.end());
+    std::uint64_t next = 0;
+    for (const auto& [begin, end] : runs) {
+      ASSERT_EQ(begin, next) << "the runs follow one another";
+      next = end;
+    }
+    EXPECT_EQ(next, n.count);
+    for (int trial = 0; trial < 20000; ++trial) {
+      int sq[5];
+      Bitboard occupied = 0;
+      for (int i = 0; i < m.Men(); ++i) {
+        do
+          sq[i] = m.kinds[i] == Kind::Pawn ? 8 + static_cast<int>(rng() % 48) : static_cast<int>(rng() % 64);
+        while (occupied >> sq[i] & 1);
+        occupied |= Bitboard{1} << sq[i];
+      }
+      const std::uint64_t unit = split.Unit(n.Index(sq));
+      for (int i = 1; i < m.Men(); ++i) {
+        if (m.white[static_cast<std::size_t>(i)]) continue;
+        const int from = sq[i];
+        for (int to = 0; to < 64; ++to) {
+          if (occupied >> to & 1 || (m.kinds[i] == Kind::Pawn && (to < 8 || to >= 56))) continue;
+          sq[i] = to;
+          ASSERT_EQ(split.Unit(n.Index(sq)), unit) << "man " << i << " from " << from << " to " << to;
+        }
+        sq[i] = from;
+      }
+    }
+  }
+  // KPK: a pawn's 48 squares make no whole pages; KRRKQ, KQQRK: the lower of the
+  // rooks' squares, which numbers a stretch, is not the lower of their
+  // mirror images'.
+  for (const char* name : {"KPK", "KRRKQ", "KQQRK"}) {
+    const Material m = *Material::Parse(name, error);
+    EXPECT_EQ(BlackMoveSplit(Numbering(m), m, 12).units, 0u) << name;
+  }
+}
+
 // A slice of a numbering with pawns: the placements with one piece on one
 // rank, numbered as the whole numbering is with that digit the file alone.
 TEST(EngineNumbering, ASliceHoldsOnePieceOnOneRank) {
