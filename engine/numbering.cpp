@@ -158,19 +158,28 @@ BlackMoveSplit::BlackMoveSplit(const Numbering& numbering, const Material& mater
   }
   // Without pawns, a first piece with a like one is numbered on the lower
   // square of the two, which the mirror may not keep.
-  if (!numbering.pawns && (numbering.like >> 2 & 1)) return;
+  const bool alike = !numbering.pawns && (numbering.like >> 2 & 1);
   run_ = stretch;
   const int squares = numbering.Pawn(2) ? 48 : 64;
   unitOf_.assign(static_cast<std::size_t>(kings) * 64, 0);
+  // The triangle's slots on the long diagonal: a1 b2 c3 d4.
+  auto diagonal = [&](int king) { return !numbering.pawns && (king == 0 || king == 4 || king == 7 || king == 9); };
+  // With men alike, a White king on the diagonal is one unit; such units
+  // come first, so that the small ones share out what is left.
+  for (int king = 0; king < kings && alike; ++king) {
+    if (!diagonal(king)) continue;
+    for (int sq = 0; sq < 64; ++sq)
+      unitOf_[static_cast<std::size_t>(king * 64 + sq)] = static_cast<std::uint32_t>(parts_.size());
+    parts_.push_back({king, -1, -1});
+  }
   for (int king = 0; king < kings; ++king) {
-    // The triangle's slots on the long diagonal: a1 b2 c3 d4.
-    const bool diagonal = !numbering.pawns && (king == 0 || king == 4 || king == 7 || king == 9);
+    if (diagonal(king) && alike) continue;
     for (int sq = 0; sq < squares; ++sq) {
       const int image = (sq & 7) << 3 | sq >> 3;  // in the diagonal a1-h8
-      if (diagonal && image < sq) continue;
+      if (diagonal(king) && image < sq) continue;
       unitOf_[static_cast<std::size_t>(king * 64 + sq)] = static_cast<std::uint32_t>(parts_.size());
-      if (diagonal) unitOf_[static_cast<std::size_t>(king * 64 + image)] = static_cast<std::uint32_t>(parts_.size());
-      parts_.push_back({king, sq, diagonal && image != sq ? image : -1});
+      if (diagonal(king)) unitOf_[static_cast<std::size_t>(king * 64 + image)] = static_cast<std::uint32_t>(parts_.size());
+      parts_.push_back({king, sq, diagonal(king) && image != sq ? image : -1});
     }
   }
   units = parts_.size();

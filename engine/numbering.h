@@ -119,7 +119,7 @@ class BlackMoveSplit {
   void ForEachRun(std::uint64_t u, Numbers&& numbers) const {
     const Part& part = parts_[u];
     const std::uint64_t base = static_cast<std::uint64_t>(part.king) * kingWorth_;
-    if (!run_) {
+    if (!run_ || part.stretch < 0) {
       numbers(base, base + kingWorth_);
       return;
     }

@@ -159,8 +159,8 @@ TEST(EngineNumbering, WithPawnsFoldsTheMirrorAndMenAlike) {
 TEST(EngineNumbering, BlackMovesStayInTheirUnit) {
   std::mt19937 rng(23);
   std::string error;
-  for (const char* name : {"KQRKR", "KBNKN", "KQRRK", "KQKRR", "KRPKR", "KPPKP", "KRRKP", "KBNKP", "KQKR",
-                           "KRKP", "KPKP", "KQK"}) {
+  for (const char* name : {"KQRKR", "KBNKN", "KRRKQ", "KQQRK", "KQRRK", "KQKRR", "KRPKR", "KPPKP", "KRRKP", "KBNKP",
+                           "KQKR", "KRKP", "KPKP", "KQK"}) {
     SCOPED_TRACE(name);
     const Material m = *Material::Parse(name, error);
     const Numbering n(m);
@@ -203,13 +203,8 @@ TEST(EngineNumbering, BlackMovesStayInTheirUnit) {
       }
     }
   }
-  // KPK: a pawn's 48 squares make no whole pages; KRRKQ, KQQRK: the lower of the
-  // rooks' squares, which numbers a stretch, is not the lower of their
-  // mirror images'.
-  for (const char* name : {"KPK", "KRRKQ", "KQQRK"}) {
-    const Material m = *Material::Parse(name, error);
-    EXPECT_EQ(BlackMoveSplit(Numbering(m), m, 12).units, 0u) << name;
-  }
+  const Material kpk = *Material::Parse("KPK", error);
+  EXPECT_EQ(BlackMoveSplit(Numbering(kpk), kpk, 12).units, 0u) << "a pawn's 48 squares make no whole pages";
 }
 
 // A slice of a numbering with pawns: the placements with one piece on one
