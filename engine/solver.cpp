@@ -1978,12 +1978,24 @@ void Builder::Solve(Table& table) {
               forEachRow(side, lostBefore, begin, end,
                          [&](std::uint64_t base, std::uint64_t held, int* squares, Bitboard occupied) {
                 const std::uint32_t rowMen = rowMenOf(squares, mover, false);
-                forEachRowBefore(base, held, squares, rowMen, occupied, markRow);
+                // The rows before, their settled words and cells fetched
+                // while the next are found.
+                struct Before {
+                  std::uint64_t base, reach;
+                };
+                Before rows[kMaxMoves];
+                int rowCount = 0;
+                forEachRowBefore(base, held, squares, rowMen, occupied, [&](std::uint64_t before, std::uint64_t reach) {
+                  __builtin_prefetch(&settled[wonSide][before >> 6]);
+                  __builtin_prefetch(&won[before], 1);
+                  rows[rowCount++] = {before, reach};
+                });
                 if ((rowMen >> (men - 1)) & 1) {
                   Bitboard back = 0;
                   forEachLastBack(held, squares, occupied, [&](Bitboard from) { back |= from; });
                   markRow(base, back >> lastBase);
                 }
+                for (int r = 0; r < rowCount; ++r) markRow(rows[r].base, rows[r].reach);
                 if (!moreMen(mover, rowMen)) return;
                 for (std::uint64_t x = held; x; x &= x - 1) {
                   const int last = __builtin_ctzll(x);
