@@ -1926,14 +1926,15 @@ void Builder::Solve(Table& table) {
               }
               return;
             }
-            while (Open(now) || (IsWin(now) && now > k))
-              if (c.compare_exchange_weak(now, static_cast<Value>(k), std::memory_order_relaxed)) {
-                settle(wonSide, q);
-                Shared(open[wonSide][q]).store(0, std::memory_order_relaxed);
-                note(wonSide, q, static_cast<Value>(k));
-                ++wins;
-                break;
-              }
+            // Other workers of this pass write only k into the cell: the
+            // one that sets the settled bit writes it.
+            if (!(Open(now) || (IsWin(now) && now > k))) return;
+            const std::uint64_t bit = std::uint64_t{1} << (q & 63);
+            if (Shared(settled[wonSide][q >> 6]).fetch_or(bit, std::memory_order_relaxed) & bit) return;
+            c.store(static_cast<Value>(k), std::memory_order_relaxed);
+            Shared(open[wonSide][q]).store(0, std::memory_order_relaxed);
+            note(wonSide, q, static_cast<Value>(k));
+            ++wins;
           };
           // Goes back from one loss, with the men in `only`.
           auto goBack = [&](std::uint64_t index, const int* squares, std::uint32_t only) {
