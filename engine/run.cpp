@@ -41,8 +41,7 @@ void Multisets(int count, int from, std::vector<Kind>& now, std::vector<std::vec
 
 // Writes the tables of a run one at a time on a thread of its own, beside
 // the reading of the next material's tables and, where memory allows, its
-// solving: the whole table's checksum goes one byte after another (about a
-// second for a material with pawns). A write waits for the one before.
+// solving. A write waits for the one before.
 class Writer {
  public:
   explicit Writer(int threads) : threads_(threads) {}

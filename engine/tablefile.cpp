@@ -73,6 +73,24 @@ std::uint64_t Fnv(const Cells& cells, std::uint64_t h) {
   for (; at < end; ++at) h = (h ^ *at) * kFnvPrime;
   return h;
 }
+// Since version 5 the sum takes eight cells at a time, a little-endian
+// word (a last short word cell by cell): an eighth of the multiplications,
+// so that it ends before the blocks are compressed (one byte at a time it
+// held a pawn material's writing up on 15 threads).
+std::uint64_t FnvWords(const Cells& cells, std::uint64_t h) {
+  const Value* at = cells.data();
+  const Value* const end = at + cells.size();
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    h = (h ^ word) * kFnvPrime;
+  }
+  for (; at < end; ++at) h = (h ^ *at) * kFnvPrime;
+  return h;
+}
+// The checksum of a file of `version`.
+using Sum = std::uint64_t (*)(const Cells&, std::uint64_t);
+Sum SumOf(std::uint32_t version) { return version >= 5 ? FnvWords : Fnv; }
 
 // Whether a zstd frame says it ends with the checksum of its content (the
 // frame header descriptor's bit 2, RFC 8878 3.1.1.1.1), which the decoder
@@ -126,16 +144,14 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     std::vector<Value> stretch;  // a CellOrder::Cycle's cells
   };
   std::vector<Room> rooms(contexts.size() / 2);
-  // The whole table's checksum, one byte after another, on a thread of its
-  // own from the start: on a pawn material it takes as long as all the
-  // rest of the writing on 13 threads.
+  // The whole table's checksum, on a thread of its own from the start.
   std::uint64_t checksum = 0;
   struct Joined {
     std::thread thread;
     ~Joined() {
       if (thread.joinable()) thread.join();
     }
-  } sum{std::thread([&] { checksum = Fnv(table.cells[1], Fnv(table.cells[0], kFnvStart)); })};
+  } sum{std::thread([&] { checksum = FnvWords(table.cells[1], FnvWords(table.cells[0], kFnvStart)); })};
   for (std::size_t i = 0; i < contexts.size(); ++i) {
     ZSTD_CCtx*& c = contexts[i];
     c = ZSTD_createCCtx();
@@ -516,10 +532,11 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
   };
   // The whole table's checksum, when asked for, is summed on a thread of
   // its own: White to move's cells while Black to move's are decoded.
+  const Sum fnv = SumOf(h.version);
   std::uint64_t checksum = kFnvStart;
   std::thread sum;
   decode(0);
-  if (whole == WholeChecksum::Always) sum = std::thread([&] { checksum = Fnv(t.cells[0], checksum); });
+  if (whole == WholeChecksum::Always) sum = std::thread([&] { checksum = fnv(t.cells[0], checksum); });
   decode(1);
   if (sum.joinable()) sum.join();
   for (ZSTD_DCtx* d : decoders) ZSTD_freeDCtx(d);
@@ -531,9 +548,9 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
   if (whole == WholeChecksum::WhenBlocksLackTheirs && unchecked.load()) {
     if (part) return partOfWhole();
     whole = WholeChecksum::Always;
-    checksum = Fnv(t.cells[0], checksum);
+    checksum = fnv(t.cells[0], checksum);
   }
-  if (whole == WholeChecksum::Always && Fnv(t.cells[1], checksum) != h.checksum) {
+  if (whole == WholeChecksum::Always && fnv(t.cells[1], checksum) != h.checksum) {
     error = "\"" + path + "\" is corrupt: its checksum does not match its cells";
     return std::nullopt;
   }

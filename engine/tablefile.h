@@ -27,9 +27,9 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
 
 // How ReadTable checks the cells: every block carries zstd's checksum of
 // its cells, verified as it is decoded; the header's checksum of the whole
-// table (FNV-1a, one byte after another, so on one thread) is compared as
-// well always, or only when some block has no checksum of its own (files
-// written before the blocks carried one).
+// table (FNV-1a, on one thread) is compared as well always, or only when
+// some block has no checksum of its own (files written before the blocks
+// carried one).
 enum class WholeChecksum { Always, WhenBlocksLackTheirs };
 
 // Reads a table back, every block decompressed (on `threads` threads) and

@@ -22,11 +22,11 @@ inline constexpr bool IsWin(Value v) { return v >= 1 && v <= kMaxWin; }
 inline constexpr bool IsLoss(Value v) { return v >= kLost; }
 
 inline constexpr char kFileMagic[8] = {'Q', 'O', 'R', 'V', 'T', 'B', '\r', '\n'};
-// 4: each side's cells in an order of the number's digits the header
-// gives; 3: blocks of any power of two the header gives (written with 4,096;
+// 5: the checksum of the cells taken eight at a time; 4: each side's
+// cells in an order of the number's digits the header gives; 3: blocks of any power of two the header gives (written with 4,096;
 // first with 16,384; 2 and 1 had blocks of 65,536); 2: a number of no position holds 0 (1 held 255, which left no
 // room for a loss in 127; its files are read with 255 as no position).
-inline constexpr std::uint32_t kFormatVersion = 4;
+inline constexpr std::uint32_t kFormatVersion = 5;
 // The positions of a block as written: small enough that a probe decodes
 // its block in a few microseconds (16,384 took 12-30, for 5% less on disk).
 inline constexpr std::uint32_t kBlockCells = 1 << 12;
@@ -53,7 +53,7 @@ struct FileHeader {
   std::uint64_t positions;   // numbers a side (10 x 64^(men-1))
   std::uint64_t blocks;      // blocks a side
   std::uint64_t wins[2], losses[2], draws[2];  // by the side to move
-  std::uint64_t checksum;                      // FNV-1a of the cells, White's then Black's
+  std::uint64_t checksum;                      // FNV-1a of the cells, White's then Black's (engine/tablefile.cpp)
   // Since version 4: each side's order of the number's digits in the file,
   // slowest first (engine/cellorder.h); 0 1 2 ... before.
   std::uint8_t order[2][8];

@@ -499,6 +499,34 @@ TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {
   EXPECT_TRUE(ReadTable("bad.qtb", kqk, error)) << error;
   EXPECT_FALSE(ReadTable("bad.qtb", kqk, error, 1, WholeChecksum::Always));
   EXPECT_NE(error.find("its checksum does not match its cells"), std::string::npos) << error;
+  // The checksum is FNV-1a of the cells, White's then Black's: eight at a
+  // time as little-endian words since version 5, one at a time before.
+  auto fnv = [&](bool words) {
+    std::uint64_t sum = 1469598103934665603ull;
+    for (int side = 0; side < 2; ++side) {
+      const auto& cells = built.cells[side];
+      std::size_t i = 0;
+      for (; words && i + 8 <= cells.size(); i += 8) {
+        std::uint64_t word = 0;
+        for (int b = 7; b >= 0; --b) word = word << 8 | cells[i + static_cast<std::size_t>(b)];
+        sum = (sum ^ word) * 1099511628211ull;
+      }
+      for (; i < cells.size(); ++i) sum = (sum ^ cells[i]) * 1099511628211ull;
+    }
+    return sum;
+  };
+  std::memcpy(&h, good.data(), sizeof h);
+  EXPECT_EQ(h.version, 5u);
+  EXPECT_EQ(h.checksum, fnv(true));
+  for (const bool words : {false, true}) {
+    SCOPED_TRACE(words ? "version 4, words" : "version 4, bytes");
+    std::string older = good;
+    h.version = 4;
+    h.checksum = fnv(words);
+    std::memcpy(older.data(), &h, sizeof h);
+    WriteText("old.qtb", older);
+    EXPECT_EQ(ReadTable("old.qtb", kqk, error, 1, WholeChecksum::Always).has_value(), !words) << error;
+  }
   EXPECT_FALSE(ReadTable("KQK.qtb", krk, error)) << "the file of another material";
   EXPECT_NE(error.find("another material"), std::string::npos) << error;
 }
