@@ -123,6 +123,25 @@ void CellOrder::ScatterCycle(const Value* from, std::uint64_t first, Value* cell
   CopyCycle<false>(cells, first, from);
 }
 
+bool CellOrder::Plane(std::uint64_t block) const {
+  return digits_ >= 2 && places_[digits_ - 2] == digits_ - 1 && radix_[digits_ - 1] == 64 &&
+         radix_[places_[digits_ - 1]] == 64 && block == 64 * 64;
+}
+
+void CellOrder::GatherPlane(const Value* cells, std::uint64_t first, Value* into) const {
+  const std::uint64_t stride = worth_[places_[digits_ - 1]];
+  const Value* base = cells + Number(first);
+  for (std::uint64_t b = 0; b < 64; ++b, base += stride)
+    for (std::uint64_t a = 0; a < 64; ++a) into[a * 64 + b] = base[a];
+}
+
+void CellOrder::ScatterPlane(const Value* from, std::uint64_t first, Value* cells) const {
+  const std::uint64_t stride = worth_[places_[digits_ - 1]];
+  Value* base = cells + Number(first);
+  for (std::uint64_t b = 0; b < 64; ++b, base += stride)
+    for (std::uint64_t a = 0; a < 64; ++a) base[a] = from[a * 64 + b];
+}
+
 bool FileOrder(const FileHeader& h, const Numbering& numbering, int side, CellOrder& order) {
   if (h.version < 4) {
     order = CellOrder(numbering);

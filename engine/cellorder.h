@@ -56,6 +56,17 @@ class CellOrder {
   // to their numbers in `cells` (a reader's scattering, which cell by cell
   // along the runs writes lines a block's width apart).
   void ScatterCycle(const Value* from, std::uint64_t first, Value* cells) const;
+  // Whether a block of `block` cells is one square of the two fastest
+  // digits, 64 values each, the slower of them the numbering's last: the
+  // block is then 64 lines of memory (one for each value of the fastest
+  // digit) turned over. Copied line by line: along the runs, each cell of a
+  // run stands on a line of its own, the lines a block's stride apart
+  // sharing the cache's sets.
+  bool Plane(std::uint64_t block) const;
+  // Copies the file's cells [first, first + 4,096) of the numbering's
+  // `cells` into `into`, first a multiple of the block (Plane), and back.
+  void GatherPlane(const Value* cells, std::uint64_t first, Value* into) const;
+  void ScatterPlane(const Value* from, std::uint64_t first, Value* cells) const;
 
  private:
   // The cells copied from: the numbering's when gathering, the stretch's

@@ -177,7 +177,10 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   auto pack = [&](int slot, const Cells& side, const CellOrder& order, std::uint64_t first, std::size_t n,
                   bool trial = false) {
     const Value* from = side.data() + first;
-    if (!order.Identity()) {
+    if (n == kBlockCells && order.Plane(kBlockCells)) {
+      from = rooms[static_cast<std::size_t>(slot)].cells.data();
+      order.GatherPlane(side.data(), first, rooms[static_cast<std::size_t>(slot)].cells.data());
+    } else if (!order.Identity()) {
       Value* into = rooms[static_cast<std::size_t>(slot)].cells.data();
       order.ForEachRun(first, n,
                        [&](std::uint64_t at, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {
@@ -503,6 +506,10 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
           Value* into = direct ? cells + first : scratch[static_cast<std::size_t>(slot)].data();
           if (!decodeBlock(slot, k, into, n)) return;
           if (direct) continue;
+          if (!sliced && n == h.blockCells && order.Plane(h.blockCells)) {
+            order.ScatterPlane(into, first, cells);
+            continue;
+          }
           order.ForEachRun(
               first, n, [&](std::uint64_t from, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {
                 const Value* got = into + from;
