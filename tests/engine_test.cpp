@@ -289,34 +289,28 @@ TEST(EngineCellOrder, EveryOrderMapsEachNumberOnceAndItsRunsWalkIt) {
 // one, and only such orders (the numbering's last digit third fastest) do.
 TEST(EngineCellOrder, AStretchGatheredOrScatteredAtOnceIsItsRuns) {
   std::string error;
-  for (const char* name : {"KQK", "KRKP", "KPKP"}) {
+  for (const char* name : {"KQK", "KQKR", "KRKP", "KPKP"}) {
     SCOPED_TRACE(name);
     const Numbering numbering(*Material::Parse(name, error));
     const int men = numbering.men;
     std::vector<Value> cells(numbering.count);
     for (std::uint64_t i = 0; i < numbering.count; ++i) cells[i] = static_cast<Value>((i * 2654435761u) >> 11);
     std::uint8_t places[kMaxNumberedMen] = {0, 1, 2, 3, 4};
-    int gathered = 0;
-    do {
-      const CellOrder order(numbering, places);
-      const std::uint64_t cycle = order.Cycle(kBlockCells);
-      ASSERT_EQ(cycle != 0, places[men - 3] == men - 1);
-      if (!cycle) continue;
-      ++gathered;
-      ASSERT_EQ(cycle % kBlockCells, 0u);
-      ASSERT_EQ(numbering.count % cycle, 0u);
-      std::vector<Value> into(cycle);
-      for (const std::uint64_t first : {std::uint64_t{0}, numbering.count - cycle, numbering.count / cycle / 2 * cycle}) {
-        order.GatherCycle(cells.data(), first, into.data());
-        for (std::uint64_t f = 0; f < cycle; ++f) ASSERT_EQ(into[f], cells[order.Number(first + f)]) << first + f;
-        // Scattered into a table of other cells: the stretch's numbers take
-        // its cells, every other number keeps its own.
+    int gathered = 0, planes = 0;
+    // The file's cells [first, first + n) gathered, and scattered into a
+    // table of other cells: their numbers take them, every other number
+    // keeps its own.
+    auto check = [&](const CellOrder& order, std::uint64_t n, auto&& gather, auto&& scatter) {
+      std::vector<Value> into(n);
+      for (const std::uint64_t first : {std::uint64_t{0}, numbering.count - n, numbering.count / n / 2 * n}) {
+        gather(first, into.data());
+        for (std::uint64_t f = 0; f < n; ++f) ASSERT_EQ(into[f], cells[order.Number(first + f)]) << first + f;
         std::vector<Value> back(numbering.count);
         for (std::uint64_t i = 0; i < back.size(); ++i) back[i] = static_cast<Value>(~cells[i]);
-        for (std::uint64_t f = 0; f < cycle; ++f) into[f] = static_cast<Value>(f * 7 + 1);
-        order.ScatterCycle(into.data(), first, back.data());
+        for (std::uint64_t f = 0; f < n; ++f) into[f] = static_cast<Value>(f * 7 + 1);
+        scatter(into.data(), first, back.data());
         std::vector<bool> inStretch(numbering.count);
-        for (std::uint64_t f = 0; f < cycle; ++f) {
+        for (std::uint64_t f = 0; f < n; ++f) {
           ASSERT_EQ(back[order.Number(first + f)], into[f]) << first + f;
           inStretch[order.Number(first + f)] = true;
         }
@@ -325,8 +319,33 @@ TEST(EngineCellOrder, AStretchGatheredOrScatteredAtOnceIsItsRuns) {
             ASSERT_EQ(back[i], static_cast<Value>(~cells[i])) << i;
           }
       }
+    };
+    do {
+      const CellOrder order(numbering, places);
+      const std::uint64_t cycle = order.Cycle(kBlockCells);
+      ASSERT_EQ(cycle != 0, places[men - 3] == men - 1);
+      if (cycle) {
+        ++gathered;
+        ASSERT_EQ(cycle % kBlockCells, 0u);
+        ASSERT_EQ(numbering.count % cycle, 0u);
+        check(
+            order, cycle, [&](std::uint64_t first, Value* into) { order.GatherCycle(cells.data(), first, into); },
+            [&](const Value* from, std::uint64_t first, Value* to) { order.ScatterCycle(from, first, to); });
+      }
+      // A block one square of the two fastest digits, the numbering's last
+      // the slower of them.
+      const bool plane = places[men - 2] == men - 1 && !numbering.Pawn(men - 1) && places[men - 1] != 0 &&
+                         !numbering.Pawn(places[men - 1]);
+      ASSERT_EQ(order.Plane(kBlockCells), plane);
+      if (plane) {
+        ++planes;
+        check(
+            order, kBlockCells, [&](std::uint64_t first, Value* into) { order.GatherPlane(cells.data(), first, into); },
+            [&](const Value* from, std::uint64_t first, Value* to) { order.ScatterPlane(from, first, to); });
+      }
     } while (std::next_permutation(places, places + men));
     EXPECT_GT(gathered, 0);
+    EXPECT_EQ(planes > 0, std::string(name) == "KQK" || std::string(name) == "KQKR");
   }
 }
 
