@@ -2280,14 +2280,39 @@ void Builder::Solve(Table& table) {
   std::mutex reportLock;
   for (int side = 0; side < 2; ++side)
     ParallelFor(count, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
-      // Every cell's value counted (a number of no position holds 0, and
-      // is taken off the draws), then the first cell of the longest win.
-      std::uint64_t counts[4][256] = {};  // four tables: no stall on one counter
+      // The draws (0), the losses (128 up) and the longest win (the
+      // highest below 128) among the cells (a number of no position holds
+      // 0, and is taken off the draws), then the first cell of the longest
+      // win.
       const Value* cells = table.cells[side].data();
+      std::uint64_t zeros = 0, losses = 0;
+      int longest = 0;
       std::uint64_t index = begin;
-      for (; index + 4 <= end; index += 4)
-        for (int j = 0; j < 4; ++j) ++counts[j][cells[index + static_cast<std::uint64_t>(j)]];
-      for (; index < end; ++index) ++counts[0][cells[index]];
+#ifdef __SSE2__
+      {
+        const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi8(0x7f);
+        __m128i highest = zero;
+        for (; index + 16 <= end; index += 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + index));
+          zeros += static_cast<std::uint64_t>(__builtin_popcount(
+              static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))));
+          const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+          losses += static_cast<std::uint64_t>(__builtin_popcount(high));
+          // Each byte below 128 as it is, those above as 0 (v & 0x7f where
+          // the sign is clear): the highest is the longest win.
+          highest = _mm_max_epu8(highest, _mm_andnot_si128(_mm_cmplt_epi8(v, zero), _mm_and_si128(v, low)));
+        }
+        alignas(16) std::uint8_t most[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(most), highest);
+        for (const std::uint8_t m : most) longest = std::max(longest, static_cast<int>(m));
+      }
+#endif
+      for (; index < end; ++index) {
+        const Value v = cells[index];
+        zeros += v == kDraw;
+        losses += IsLoss(v);
+        if (IsWin(v)) longest = std::max(longest, static_cast<int>(v));
+      }
       std::uint64_t noPosition = 0;
       for (std::uint64_t at = begin; at < end;) {
         const std::uint64_t word = none[side][at >> 6] >> (at & 63);
@@ -2295,17 +2320,9 @@ void Builder::Solve(Table& table) {
         noPosition += static_cast<std::uint64_t>(__builtin_popcountll(bits == 64 ? word : word & ((std::uint64_t{1} << bits) - 1)));
         at += bits;
       }
-      std::uint64_t byValue[256];
-      for (int v = 0; v < 256; ++v) byValue[v] = counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
       const std::uint64_t positions = end - begin - noPosition;
-      const std::uint64_t draws = byValue[kDraw] - noPosition;
-      std::uint64_t wins = 0, losses = 0, longestAt = 0;
-      int longest = 0;
-      for (int v = 1; v < 256; ++v) {
-        if (IsWin(static_cast<Value>(v))) wins += byValue[v];
-        else losses += byValue[v];
-        if (IsWin(static_cast<Value>(v)) && byValue[v]) longest = v;
-      }
+      const std::uint64_t draws = zeros - noPosition, wins = end - begin - zeros - losses;
+      std::uint64_t longestAt = 0;
       if (longest)
         longestAt = static_cast<std::uint64_t>(
             static_cast<const Value*>(std::memchr(cells + begin, longest, static_cast<std::size_t>(end - begin))) - cells);
