@@ -102,11 +102,13 @@ struct Numbering {
 // first of them, the others on every square), or on the diagonal that
 // stretch and its mirror's, with every square of the Black king and every
 // placement of Black's pieces: a run of numbers for each square of the
-// Black king and stretch. Each run holds whole pages of 2^pageBits numbers
-// (and so whole words of bits). Where White's pieces are too few to split
-// so, each White king's digit is a unit; no units (0) where the pages do
-// not allow that either (three men with a pawn), or where men alike among
-// White's pieces keep a stretch's mirror from being a stretch.
+// Black king and stretch. Where White's first piece has a like one, the
+// lower of their squares numbers a stretch, and the mirror may not keep it
+// the lower: there each White king's digit on the diagonal is one unit,
+// handed out first. Each run holds whole pages of 2^pageBits numbers (and
+// so whole words of bits); where a stretch would not (four men), each
+// White king's digit is a unit, and no units (0) where that would not
+// either (three men with a pawn).
 class BlackMoveSplit {
  public:
   std::uint64_t units = 0;
