@@ -434,6 +434,12 @@ inline std::atomic_ref<T> Shared(T& cell) {
 // a king have 89.
 constexpr int kMaxMoves = 128;
 
+// A row before a row of a pass (its first number) and the numbers of it
+// that the row's un-moves reach.
+struct RowBefore {
+  std::uint64_t base, reach;
+};
+
 inline bool OnLongDiagonal(int sq) { return (sq & 7) == (sq >> 3); }
 
 // Whether the men of `p` but the last (on `others`) stand for no position
@@ -1981,10 +1987,7 @@ void Builder::Solve(Table& table) {
                 const std::uint32_t rowMen = rowMenOf(squares, mover, false);
                 // The rows before, their settled words and cells fetched
                 // while the next are found.
-                struct Before {
-                  std::uint64_t base, reach;
-                };
-                Before rows[kMaxMoves];
+                RowBefore rows[kMaxMoves];
                 int rowCount = 0;
                 forEachRowBefore(base, held, squares, rowMen, occupied, [&](std::uint64_t before, std::uint64_t reach) {
                   __builtin_prefetch(&settled[wonSide][before >> 6]);
@@ -2197,10 +2200,7 @@ void Builder::Solve(Table& table) {
               setRowBits(settled[side].data(), base, wins);
               const std::uint32_t rowMen = rowMenOf(squares, mover, true);
               // The rows before, fetched while the next are found.
-              struct Before {
-                std::uint64_t base, reach;
-              };
-              Before rows[kMaxMoves];
+              RowBefore rows[kMaxMoves];
               int rowCount = 0;
               forEachRowBefore(base, wins, squares, rowMen, occupied, [&](std::uint64_t before, std::uint64_t reach) {
                 __builtin_prefetch(&open[moverSide][before], 1);
