@@ -162,8 +162,10 @@ BlackMoveSplit::BlackMoveSplit(const Numbering& numbering, const Material& mater
   run_ = stretch;
   const int squares = numbering.Pawn(2) ? 48 : 64;
   unitOf_.assign(static_cast<std::size_t>(kings) * 64, 0);
-  // The triangle's slots on the long diagonal: a1 b2 c3 d4.
-  auto diagonal = [&](int king) { return !numbering.pawns && (king == 0 || king == 4 || king == 7 || king == 9); };
+  auto diagonal = [&](int king) {
+    const int wk = kTriangle[static_cast<std::size_t>(king)];
+    return !numbering.pawns && (wk & 7) == (wk >> 3);
+  };
   // With men alike, a White king on the diagonal is one unit; such units
   // come first, so that the small ones share out what is left.
   for (int king = 0; king < kings && alike; ++king) {
@@ -175,7 +177,7 @@ BlackMoveSplit::BlackMoveSplit(const Numbering& numbering, const Material& mater
   for (int king = 0; king < kings; ++king) {
     if (diagonal(king) && alike) continue;
     for (int sq = 0; sq < squares; ++sq) {
-      const int image = (sq & 7) << 3 | sq >> 3;  // in the diagonal a1-h8
+      const int image = SquareImage[1][sq];  // in the diagonal a1-h8
       if (diagonal(king) && image < sq) continue;
       unitOf_[static_cast<std::size_t>(king * 64 + sq)] = static_cast<std::uint32_t>(parts_.size());
       if (diagonal(king)) unitOf_[static_cast<std::size_t>(king * 64 + image)] = static_cast<std::uint32_t>(parts_.size());

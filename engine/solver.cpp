@@ -2290,7 +2290,7 @@ void Builder::Solve(Table& table) {
       std::uint64_t index = begin;
 #ifdef __SSE2__
       {
-        const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi8(0x7f);
+        const __m128i zero = _mm_setzero_si128();
         __m128i highest = zero;
         for (; index + 16 <= end; index += 16) {
           const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + index));
@@ -2298,9 +2298,9 @@ void Builder::Solve(Table& table) {
               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))));
           const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
           losses += static_cast<std::uint64_t>(__builtin_popcount(high));
-          // Each byte below 128 as it is, those above as 0 (v & 0x7f where
-          // the sign is clear): the highest is the longest win.
-          highest = _mm_max_epu8(highest, _mm_andnot_si128(_mm_cmplt_epi8(v, zero), _mm_and_si128(v, low)));
+          // Each byte below 128 as it is, those above as 0: the highest is
+          // the longest win.
+          highest = _mm_max_epu8(highest, _mm_andnot_si128(_mm_cmplt_epi8(v, zero), v));
         }
         alignas(16) std::uint8_t most[16];
         _mm_store_si128(reinterpret_cast<__m128i*>(most), highest);

@@ -177,11 +177,11 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   auto pack = [&](int slot, const Cells& side, const CellOrder& order, std::uint64_t first, std::size_t n,
                   bool trial = false) {
     const Value* from = side.data() + first;
+    Value* into = rooms[static_cast<std::size_t>(slot)].cells.data();
     if (n == kBlockCells && order.Plane(kBlockCells)) {
-      from = rooms[static_cast<std::size_t>(slot)].cells.data();
-      order.GatherPlane(side.data(), first, rooms[static_cast<std::size_t>(slot)].cells.data());
+      order.GatherPlane(side.data(), first, into);
+      from = into;
     } else if (!order.Identity()) {
-      Value* into = rooms[static_cast<std::size_t>(slot)].cells.data();
       order.ForEachRun(first, n,
                        [&](std::uint64_t at, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {
                          for (std::uint64_t k = 0; k < count; ++k) into[at + k] = side[number + k * stride];
@@ -477,6 +477,7 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     // share the cache's sets (KRBKR's Black to move read 3 times as slowly
     // as KQRKR's, whose order has none).
     const std::uint64_t cycle = sliced || direct ? 0 : order.Cycle(h.blockCells);
+    const bool plane = !sliced && order.Plane(h.blockCells);
     if (cycle) {
       const std::uint64_t unitBlocks = cycle / h.blockCells;
       std::vector<std::vector<Value>> stretches(decoders.size());
@@ -506,7 +507,7 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
           Value* into = direct ? cells + first : scratch[static_cast<std::size_t>(slot)].data();
           if (!decodeBlock(slot, k, into, n)) return;
           if (direct) continue;
-          if (!sliced && n == h.blockCells && order.Plane(h.blockCells)) {
+          if (plane && n == h.blockCells) {
             order.ScatterPlane(into, first, cells);
             continue;
           }
