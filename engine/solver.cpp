@@ -1210,10 +1210,11 @@ void Builder::Solve(Table& table) {
     return IsLoss(v) ? std::max(k, v - kLost) : k;
   };
 
-  // The deepest pass something waits for: a win by a capture set in the
-  // setup, or a loss whose longest capture into a win is longer than the
-  // pass that found its last quiet move lost. Such a loss is written at
-  // once with its depth d; the passes find it when they reach d + 1.
+  // The last pass something waits for: a win in d by a capture set in the
+  // setup, whose losses pass d finds; or a loss in d, written before pass d
+  // (every move a capture into a win, or a longest capture into a win longer
+  // than the pass that found its last quiet move lost), whose wins pass
+  // d + 1 finds.
   std::mutex pendingLock;
   int pending = 0;
   auto waitFor = [&](int depth) {
@@ -1484,7 +1485,7 @@ void Builder::Solve(Table& table) {
           cell = lossValue(captureLoss);
           countLoss(slot, side, cell);
           note(side, index, cell);
-          deepest = std::max(deepest, captureLoss);
+          deepest = std::max(deepest, captureLoss + 1);
           settled[side][index >> 6] |= bit;
         } else {
           open[side][index] = static_cast<std::uint8_t>(moves);
@@ -2231,7 +2232,7 @@ void Builder::Solve(Table& table) {
         });
         pipeline.Finish(take);
         for (; ringHeld; --ringHeld) loseAll(ring[(ringNext + kRing - ringHeld) % kRing]);
-        if (deepest > k) waitFor(deepest);
+        if (deepest > k) waitFor(deepest + 1);
         if (any) changed.store(true, std::memory_order_relaxed);
       });
       plainStores = alone;
@@ -2253,7 +2254,7 @@ void Builder::Solve(Table& table) {
         candidates[q] = lossValue(depth);
         countLoss(0, moverSide, candidates[q]);
         note(moverSide, q, candidates[q]);
-        if (depth > k) waitFor(depth);
+        if (depth > k) waitFor(depth + 1);
         changed = true;
       }
     }
