@@ -1,6 +1,7 @@
 """The extension module of the Python package: the probing library's own
 sources compiled into it (pyproject.toml holds the rest)."""
 import glob
+import re
 
 from pybind11.setup_helpers import Pybind11Extension
 from setuptools import setup
@@ -10,7 +11,12 @@ library = sorted(glob.glob("probe/*.cpp"))
 shared = ["prepares/board.cpp", "prepares/numbering.cpp", "prepares/files.cpp", "index/index.cpp",
           "engine/material.cpp", "engine/numbering.cpp", "engine/cellorder.cpp"]
 
+# The library's version, as its header names it.
+with open("probe/include/quorvane/tb.h") as header:
+    parts = dict(re.findall(r"^#define QUORVANE_VERSION_(MAJOR|MINOR|PATCH) (\d+)$", header.read(), re.M))
+
 setup(
+    version="{MAJOR}.{MINOR}.{PATCH}".format(**parts),
     ext_modules=[
         Pybind11Extension(
             "quorvane._quorvane",

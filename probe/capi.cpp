@@ -154,7 +154,11 @@ quorvane_status quorvane_add_folder(quorvane_tb* tb, const char* folder, char* e
   return QUORVANE_IO_ERROR;
 }
 
-const char* quorvane_version(void) { return "1.1.0"; }
+#define QUORVANE_TEXT(x) #x
+#define QUORVANE_VERSION_TEXT(a, b, c) QUORVANE_TEXT(a) "." QUORVANE_TEXT(b) "." QUORVANE_TEXT(c)
+const char* quorvane_version(void) {
+  return QUORVANE_VERSION_TEXT(QUORVANE_VERSION_MAJOR, QUORVANE_VERSION_MINOR, QUORVANE_VERSION_PATCH);
+}
 
 void quorvane_close(quorvane_tb* tb) { delete tb; }
 

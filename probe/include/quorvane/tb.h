@@ -43,7 +43,7 @@ extern "C" {
 #endif
 
 #define QUORVANE_VERSION_MAJOR 1
-#define QUORVANE_VERSION_MINOR 1
+#define QUORVANE_VERSION_MINOR 2
 #define QUORVANE_VERSION_PATCH 0
 #define QUORVANE_NO_SQUARE (-1)
 /* The most men a position of the tables has. */
@@ -98,8 +98,9 @@ typedef struct quorvane_root_move {
   quorvane_result after; /* that position, from the side then to move */
 } quorvane_root_move;
 
-/* The library's version, "1.1.0" (of the library loaded, which may be newer
- * than the header a program was built with). */
+/* The library's version, "MAJOR.MINOR.PATCH" as the macros above name it
+ * (of the library loaded, which may be newer than the header a program was
+ * built with). */
 QUORVANE_API const char* quorvane_version(void);
 
 /* Options of quorvane_open_with. Set `size` to sizeof(quorvane_options);
