@@ -142,6 +142,40 @@ void CellOrder::ScatterPlane(const Value* from, std::uint64_t first, Value* cell
     for (std::uint64_t a = 0; a < 64; ++a) base[a] = from[a * 64 + b];
 }
 
+void CellOrder::ScatterToSlice(const Value* from, std::uint64_t first, int fast, Value* slice, int man,
+                               int rank) const {
+  // In the slice the man's digit is his file, so the digits slower than his
+  // weigh an eighth of their worth in the whole numbering.
+  std::uint64_t worth[kMaxNumberedMen], low[kMaxNumberedMen], high[kMaxNumberedMen];
+  for (int d = 0; d < digits_; ++d) {
+    worth[d] = d < man ? worth_[d] / 8 : worth_[d];
+    low[d] = d == man ? 8 * static_cast<std::uint64_t>(rank) : 0;
+    high[d] = d == man ? low[d] + 8 : radix_[d];
+  }
+  std::uint64_t base = 0;
+  for (int j = 0; j < digits_ - fast; ++j) {
+    const int d = places_[j];
+    base += (first / placeWorth_[j] % radix_[d] - low[d]) * worth[d];
+  }
+  // The stretch runs over the last digit (slowest of the fast ones, a line
+  // of memory for each placement of the others), then a, then b; tiles of
+  // sixteen runs as in CopyCycle.
+  const int last = places_[digits_ - fast], b = places_[digits_ - 1];
+  const int a = fast == 3 ? places_[digits_ - 2] : -1;
+  const std::uint64_t aLow = a < 0 ? 0 : low[a], aHigh = a < 0 ? 1 : high[a], aWorth = a < 0 ? 0 : worth[a];
+  const std::uint64_t rb = radix_[b], plane = (a < 0 ? 1 : radix_[a]) * rb;
+  constexpr std::uint64_t kTile = 16;
+  for (std::uint64_t i = aLow; i < aHigh; ++i)
+    for (std::uint64_t j0 = low[b]; j0 < high[b]; j0 += kTile) {
+      const std::uint64_t tile = std::min(kTile, high[b] - j0);
+      Value* run[kTile];
+      for (std::uint64_t t = 0; t < tile; ++t) run[t] = slice + base + (i - aLow) * aWorth + (j0 + t - low[b]) * worth[b];
+      const Value* at = from + (a < 0 ? 0 : i * rb) + j0 + low[last] * plane;
+      for (std::uint64_t l = 0; l < high[last] - low[last]; ++l, at += plane)
+        for (std::uint64_t t = 0; t < tile; ++t) run[t][l] = at[t];
+    }
+}
+
 bool FileOrder(const FileHeader& h, const Numbering& numbering, int side, CellOrder& order) {
   if (h.version < 4) {
     order = CellOrder(numbering);

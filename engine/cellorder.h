@@ -67,6 +67,11 @@ class CellOrder {
   // `cells` into `into`, first a multiple of the block (Plane), and back.
   void GatherPlane(const Value* cells, std::uint64_t first, Value* into) const;
   void ScatterPlane(const Value* from, std::uint64_t first, Value* cells) const;
+  // A stretch (fast 3) or a plane (fast 2) scattered into a slice of the
+  // numbering (its man `man` on rank `rank`, engine/numbering.h), its cells
+  // of that man off the rank left out; the stretch's slower digits must put
+  // him on the rank if they hold his.
+  void ScatterToSlice(const Value* from, std::uint64_t first, int fast, Value* slice, int man, int rank) const;
 
  private:
   // The cells copied from: the numbering's when gathering, the stretch's

@@ -476,8 +476,10 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
     // the cells of one block land on lines a block's width apart, which
     // share the cache's sets (KRBKR's Black to move read 3 times as slowly
     // as KQRKR's, whose order has none).
-    const std::uint64_t cycle = sliced || direct ? 0 : order.Cycle(h.blockCells);
-    const bool plane = !sliced && order.Plane(h.blockCells);
+    // A slice takes the same ways, its cells of the slice man off the rank
+    // left out.
+    const std::uint64_t cycle = direct ? 0 : order.Cycle(h.blockCells);
+    const bool plane = order.Plane(h.blockCells);
     if (cycle) {
       const std::uint64_t unitBlocks = cycle / h.blockCells;
       std::vector<std::vector<Value>> stretches(decoders.size());
@@ -487,11 +489,13 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
             std::vector<Value>& stretch = stretches[static_cast<std::size_t>(slot)];
             stretch.resize(cycle);
             for (std::uint64_t u = begin; u < end; ++u) {
+              if (sliced && !order.AnyDigitIn(u * cycle, cycle, part->sliceMan, 8 * rank, 8 * rank + 8)) continue;
               for (std::uint64_t b = u * unitBlocks; b < (u + 1) * unitBlocks; ++b)
                 if (!decodeBlock(slot, s * h.blocks + b, stretch.data() + (b - u * unitBlocks) * h.blockCells,
                                  h.blockCells))
                   return;
-              order.ScatterCycle(stretch.data(), u * cycle, cells);
+              if (sliced) order.ScatterToSlice(stretch.data(), u * cycle, 3, cells, part->sliceMan, part->sliceRank);
+              else order.ScatterCycle(stretch.data(), u * cycle, cells);
             }
           },
           1);
@@ -508,7 +512,8 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
           if (!decodeBlock(slot, k, into, n)) return;
           if (direct) continue;
           if (plane && n == h.blockCells) {
-            order.ScatterPlane(into, first, cells);
+            if (sliced) order.ScatterToSlice(into, first, 2, cells, part->sliceMan, part->sliceRank);
+            else order.ScatterPlane(into, first, cells);
             continue;
           }
           order.ForEachRun(

@@ -556,56 +556,71 @@ TEST(EngineFile, CorruptShortOrForeignFilesAreRefused) {
 TEST(EngineFile, PartsReadAreThePartsOfTheWhole) {
   ScratchFolder folder;
   std::string error;
-  const Material kqkp = *Material::Parse("KQKP", error);
-  // Cells that differ from their neighbours (a built table is mostly
-  // draws and numbers of no position), so that a stretch out of place
-  // shows.
-  Table made;
-  made.material = kqkp;
-  for (int side = 0; side < 2; ++side) {
-    Cells(Numbering(kqkp).count).swap(made.cells[side]);
-    for (std::uint64_t i = 0; i < made.cells[side].size(); ++i)
-      made.cells[side][i] = static_cast<Value>((i * 2654435761u + static_cast<std::uint64_t>(side)) >> 11);
-  }
-  // The writer's order of the cells, the number's own, and two others.
-  const std::uint8_t orders[][2][kMaxNumberedMen] = {{{0, 1, 2, 3}, {0, 1, 2, 3}}, {{0, 3, 1, 2}, {0, 2, 3, 1}}};
-  for (int o = -1; o < 2; ++o) {
-    SCOPED_TRACE("order " + std::to_string(o));
-    WriteTable(made, BuildReport{}, "KQKP.qtb", 2, o < 0 ? nullptr : orders[o]);
-    const auto whole = ReadTable("KQKP.qtb", kqkp, error);
-    ASSERT_TRUE(whole) << error;
-    EXPECT_TRUE(whole->cells[0] == made.cells[0] && whole->cells[1] == made.cells[1]);
-    for (const bool white : {true, false})
-      for (const int rank : {0, 7, 3}) {
-        for (const int man : {-1, 2}) {
-          SCOPED_TRACE(std::to_string(white) + " " + std::to_string(rank) + " " + std::to_string(man));
-          TablePart part;
-          part.side[white ? 1 : 0] = false;
-          part.sliceMan = man;
-          part.sliceRank = rank;
-          Table expected = *whole;
-          Cells().swap(expected.cells[white ? 1 : 0]);
-          if (man >= 0) CutToSlice(expected, man, rank, 1);
-          const auto read = ReadTable("KQKP.qtb", kqkp, error, 3, WholeChecksum::WhenBlocksLackTheirs, &part);
-          ASSERT_TRUE(read) << error;
-          EXPECT_EQ(read->sliceMan, man);
-          EXPECT_TRUE(read->cells[0] == expected.cells[0] && read->cells[1] == expected.cells[1]);
-          if (man >= 0) {
-            // Spot checks against the numbering: the slice's cell q is the
-            // whole table's cell of the same placement.
-            const Numbering all(kqkp), slice(4, all.like, all.pawns, man, rank);
-            const Cells& kept = read->cells[white ? 0 : 1];
-            for (std::uint64_t q = 0; q < slice.count; q += 997) {
-              int sq[kMaxMen];
-              slice.Squares(q, sq);
-              ASSERT_EQ(kept[q], made.cells[white ? 0 : 1][all.Index(sq)]) << q;
+  // A slice's man: KQKP's queen, and KPKQ's (a Black piece last, whose
+  // 64 squares let an order turn over planes of 64 x 64).
+  struct {
+    const char* name;
+    int man;
+    // The writer's orders of the cells besides its own: the number's own,
+    // and orders with the slice man fastest, in the middle and slowest,
+    // taking the reader's every way (runs, stretches of three digits,
+    // planes).
+    std::vector<std::array<std::array<std::uint8_t, kMaxNumberedMen>, 2>> orders;
+  } cases[] = {{"KQKP", 2, {{{{0, 1, 2, 3}, {0, 1, 2, 3}}}, {{{0, 3, 1, 2}, {0, 2, 3, 1}}}, {{{2, 3, 0, 1}, {1, 3, 2, 0}}}}},
+               {"KPKQ", 3, {{{{0, 2, 3, 1}, {3, 0, 2, 1}}}, {{{1, 3, 0, 2}, {0, 3, 2, 1}}}}}};
+  for (const auto& c : cases) {
+    const Material m = *Material::Parse(c.name, error);
+    const std::string path = std::string(c.name) + ".qtb";
+    // Cells that differ from their neighbours (a built table is mostly
+    // draws and numbers of no position), so that a stretch out of place
+    // shows.
+    Table made;
+    made.material = m;
+    for (int side = 0; side < 2; ++side) {
+      Cells(Numbering(m).count).swap(made.cells[side]);
+      for (std::uint64_t i = 0; i < made.cells[side].size(); ++i)
+        made.cells[side][i] = static_cast<Value>((i * 2654435761u + static_cast<std::uint64_t>(side)) >> 11);
+    }
+    for (int o = -1; o < static_cast<int>(c.orders.size()); ++o) {
+      SCOPED_TRACE(std::string(c.name) + " order " + std::to_string(o));
+      std::uint8_t given[2][kMaxNumberedMen] = {};
+      if (o >= 0)
+        for (int side = 0; side < 2; ++side)
+          std::copy(c.orders[o][side].begin(), c.orders[o][side].end(), given[side]);
+      WriteTable(made, BuildReport{}, path, 2, o < 0 ? nullptr : given);
+      const auto whole = ReadTable(path, m, error);
+      ASSERT_TRUE(whole) << error;
+      EXPECT_TRUE(whole->cells[0] == made.cells[0] && whole->cells[1] == made.cells[1]);
+      for (const bool white : {true, false})
+        for (const int rank : {0, 7, 3}) {
+          for (const int man : {-1, c.man}) {
+            SCOPED_TRACE(std::to_string(white) + " " + std::to_string(rank) + " " + std::to_string(man));
+            TablePart part;
+            part.side[white ? 1 : 0] = false;
+            part.sliceMan = man;
+            part.sliceRank = rank;
+            Table expected = *whole;
+            Cells().swap(expected.cells[white ? 1 : 0]);
+            if (man >= 0) CutToSlice(expected, man, rank, 1);
+            const auto read = ReadTable(path, m, error, 3, WholeChecksum::WhenBlocksLackTheirs, &part);
+            ASSERT_TRUE(read) << error;
+            EXPECT_EQ(read->sliceMan, man);
+            EXPECT_TRUE(read->cells[0] == expected.cells[0] && read->cells[1] == expected.cells[1]);
+            if (man >= 0) {
+              // Spot checks against the numbering: the slice's cell q is the
+              // whole table's cell of the same placement.
+              const Numbering all(m), slice(4, all.like, all.pawns, man, rank);
+              const Cells& kept = read->cells[white ? 0 : 1];
+              for (std::uint64_t q = 0; q < slice.count; q += 997) {
+                int sq[kMaxMen];
+                slice.Squares(q, sq);
+                ASSERT_EQ(kept[q], made.cells[white ? 0 : 1][all.Index(sq)]) << q;
+              }
+              EXPECT_EQ(read->cells[white ? 0 : 1].size(), whole->cells[0].size() / 8);
             }
           }
-          if (man >= 0) {
-            EXPECT_EQ(read->cells[white ? 0 : 1].size(), whole->cells[0].size() / 8);
-          }
         }
-      }
+    }
   }
 }
 
