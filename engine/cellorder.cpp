@@ -1,6 +1,7 @@
 #include "engine/cellorder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine {
 
@@ -91,28 +92,31 @@ std::uint64_t CellOrder::Cycle(std::uint64_t block) const {
 }
 
 // Copies a stretch between the numbering's cells and the file's order:
-// into the stretch where `gather`, else back onto the numbers. Sixteen runs
-// at a time, so that each of the stretch's lines is read or written sixteen
-// bytes at once (they stand a block's width apart, and so share the cache's
-// sets) while each run of the numbering's cells is a line of its own.
+// into the stretch where `gather`, else back onto the numbers. For each
+// value of digit a, the runs of the numbering's cells (one line of memory
+// for each value of b) and the stretch's rows (one for each cell of a run,
+// a block's width apart, so sharing the cache's sets) are one square of
+// cells turned over: turned in a buffer of the core's first cache, each
+// line and each row is read or written whole, once.
 template <bool gather>
 void CellOrder::CopyCycle(Source<gather> cells, std::uint64_t first, Source<!gather> stretch) const {
   const int a = places_[digits_ - 2], b = places_[digits_ - 1];
   const std::uint64_t runs = radix_[digits_ - 1], ra = radix_[a], rb = radix_[b], plane = ra * rb;
   const Source<gather> base = cells + Number(first);
-  constexpr std::uint64_t kTile = 16;
-  for (std::uint64_t i = 0; i < ra; ++i)
-    for (std::uint64_t j0 = 0; j0 < rb; j0 += kTile) {
-      const std::uint64_t tile = std::min(kTile, rb - j0);
-      Source<gather> run[kTile];
-      for (std::uint64_t t = 0; t < tile; ++t) run[t] = base + i * worth_[a] + (j0 + t) * worth_[b];
-      Source<!gather> at = stretch + i * rb + j0;
-      for (std::uint64_t l = 0; l < runs; ++l, at += plane)
-        for (std::uint64_t t = 0; t < tile; ++t) {
-          if constexpr (gather) at[t] = run[t][l];
-          else run[t][l] = at[t];
-        }
+  Value square[64][64];  // [value of b][cell of the run]
+  for (std::uint64_t i = 0; i < ra; ++i) {
+    const Source<gather> lines = base + i * worth_[a];  // b's value j: lines + j x worth_[b]
+    const Source<!gather> rows = stretch + i * rb;      // the run's cell l: rows + l x plane
+    if constexpr (gather) {
+      for (std::uint64_t j = 0; j < rb; ++j) std::memcpy(square[j], lines + j * worth_[b], runs);
+      for (std::uint64_t l = 0; l < runs; ++l)
+        for (std::uint64_t j = 0; j < rb; ++j) rows[l * plane + j] = square[j][l];
+    } else {
+      for (std::uint64_t l = 0; l < runs; ++l)
+        for (std::uint64_t j = 0; j < rb; ++j) square[j][l] = rows[l * plane + j];
+      for (std::uint64_t j = 0; j < rb; ++j) std::memcpy(lines + j * worth_[b], square[j], runs);
     }
+  }
 }
 
 void CellOrder::GatherCycle(const Value* cells, std::uint64_t first, Value* into) const {
