@@ -161,23 +161,22 @@ void CellOrder::ScatterToSlice(const Value* from, std::uint64_t first, int fast,
     const int d = places_[j];
     base += (first / placeWorth_[j] % radix_[d] - low[d]) * worth[d];
   }
-  // The stretch runs over the last digit (slowest of the fast ones, a line
-  // of memory for each placement of the others), then a, then b; tiles of
-  // sixteen runs as in CopyCycle.
+  // The stretch runs over the last digit (slowest of the fast ones: a line
+  // of the numbering for each value of the others), then a, then b; each
+  // value of a is a square turned over, as in CopyCycle.
   const int last = places_[digits_ - fast], b = places_[digits_ - 1];
   const int a = fast == 3 ? places_[digits_ - 2] : -1;
   const std::uint64_t aLow = a < 0 ? 0 : low[a], aHigh = a < 0 ? 1 : high[a], aWorth = a < 0 ? 0 : worth[a];
   const std::uint64_t rb = radix_[b], plane = (a < 0 ? 1 : radix_[a]) * rb;
-  constexpr std::uint64_t kTile = 16;
-  for (std::uint64_t i = aLow; i < aHigh; ++i)
-    for (std::uint64_t j0 = low[b]; j0 < high[b]; j0 += kTile) {
-      const std::uint64_t tile = std::min(kTile, high[b] - j0);
-      Value* run[kTile];
-      for (std::uint64_t t = 0; t < tile; ++t) run[t] = slice + base + (i - aLow) * aWorth + (j0 + t - low[b]) * worth[b];
-      const Value* at = from + (a < 0 ? 0 : i * rb) + j0 + low[last] * plane;
-      for (std::uint64_t l = 0; l < high[last] - low[last]; ++l, at += plane)
-        for (std::uint64_t t = 0; t < tile; ++t) run[t][l] = at[t];
-    }
+  const std::uint64_t cellsOfRun = high[last] - low[last], lines = high[b] - low[b];
+  Value square[64][64];  // [value of b][cell of the run], from the lows
+  for (std::uint64_t i = aLow; i < aHigh; ++i) {
+    const Value* rows = from + (a < 0 ? 0 : i * rb) + low[last] * plane + low[b];
+    for (std::uint64_t l = 0; l < cellsOfRun; ++l)
+      for (std::uint64_t j = 0; j < lines; ++j) square[j][l] = rows[l * plane + j];
+    Value* run = slice + base + (i - aLow) * aWorth;
+    for (std::uint64_t j = 0; j < lines; ++j) std::memcpy(run + j * worth[b], square[j], cellsOfRun);
+  }
 }
 
 bool FileOrder(const FileHeader& h, const Numbering& numbering, int side, CellOrder& order) {
