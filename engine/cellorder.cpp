@@ -91,40 +91,28 @@ std::uint64_t CellOrder::Cycle(std::uint64_t block) const {
   return cycle % block == 0 ? cycle : 0;
 }
 
-// Copies a stretch between the numbering's cells and the file's order:
-// into the stretch where `gather`, else back onto the numbers. For each
-// value of digit a, the runs of the numbering's cells (one line of memory
-// for each value of b) and the stretch's rows (one for each cell of a run,
-// a block's width apart, so sharing the cache's sets) are one square of
-// cells turned over: turned in a buffer of the core's first cache, each
-// line and each row is read or written whole, once.
-template <bool gather>
-void CellOrder::CopyCycle(Source<gather> cells, std::uint64_t first, Source<!gather> stretch) const {
+// For each value of digit a, the runs of the numbering's cells (one line
+// of memory for each value of b) and the stretch's rows (one for each cell
+// of a run, a block's width apart, so sharing the cache's sets) are one
+// square of cells turned over: turned in a buffer of the core's first
+// cache, each line and each row is read or written whole, once. The
+// scattering back is ScatterToSlice's, of the whole numbering.
+void CellOrder::GatherCycle(const Value* cells, std::uint64_t first, Value* into) const {
   const int a = places_[digits_ - 2], b = places_[digits_ - 1];
   const std::uint64_t runs = radix_[digits_ - 1], ra = radix_[a], rb = radix_[b], plane = ra * rb;
-  const Source<gather> base = cells + Number(first);
+  const Value* base = cells + Number(first);
   Value square[64][64];  // [value of b][cell of the run]
   for (std::uint64_t i = 0; i < ra; ++i) {
-    const Source<gather> lines = base + i * worth_[a];  // b's value j: lines + j x worth_[b]
-    const Source<!gather> rows = stretch + i * rb;      // the run's cell l: rows + l x plane
-    if constexpr (gather) {
-      for (std::uint64_t j = 0; j < rb; ++j) std::memcpy(square[j], lines + j * worth_[b], runs);
-      for (std::uint64_t l = 0; l < runs; ++l)
-        for (std::uint64_t j = 0; j < rb; ++j) rows[l * plane + j] = square[j][l];
-    } else {
-      for (std::uint64_t l = 0; l < runs; ++l)
-        for (std::uint64_t j = 0; j < rb; ++j) square[j][l] = rows[l * plane + j];
-      for (std::uint64_t j = 0; j < rb; ++j) std::memcpy(lines + j * worth_[b], square[j], runs);
-    }
+    const Value* lines = base + i * worth_[a];  // b's value j: lines + j x worth_[b]
+    Value* rows = into + i * rb;                // the run's cell l: rows + l x plane
+    for (std::uint64_t j = 0; j < rb; ++j) std::memcpy(square[j], lines + j * worth_[b], runs);
+    for (std::uint64_t l = 0; l < runs; ++l)
+      for (std::uint64_t j = 0; j < rb; ++j) rows[l * plane + j] = square[j][l];
   }
 }
 
-void CellOrder::GatherCycle(const Value* cells, std::uint64_t first, Value* into) const {
-  CopyCycle<true>(cells, first, into);
-}
-
 void CellOrder::ScatterCycle(const Value* from, std::uint64_t first, Value* cells) const {
-  CopyCycle<false>(cells, first, from);
+  ScatterToSlice(from, first, 3, cells, -1, 0);
 }
 
 bool CellOrder::Plane(std::uint64_t block) const {
@@ -149,7 +137,8 @@ void CellOrder::ScatterPlane(const Value* from, std::uint64_t first, Value* cell
 void CellOrder::ScatterToSlice(const Value* from, std::uint64_t first, int fast, Value* slice, int man,
                                int rank) const {
   // In the slice the man's digit is his file, so the digits slower than his
-  // weigh an eighth of their worth in the whole numbering.
+  // weigh an eighth of their worth in the whole numbering (no man: the
+  // whole numbering).
   std::uint64_t worth[kMaxNumberedMen], low[kMaxNumberedMen], high[kMaxNumberedMen];
   for (int d = 0; d < digits_; ++d) {
     worth[d] = d < man ? worth_[d] / 8 : worth_[d];
@@ -163,7 +152,7 @@ void CellOrder::ScatterToSlice(const Value* from, std::uint64_t first, int fast,
   }
   // The stretch runs over the last digit (slowest of the fast ones: a line
   // of the numbering for each value of the others), then a, then b; each
-  // value of a is a square turned over, as in CopyCycle.
+  // value of a is a square turned over, as in GatherCycle.
   const int last = places_[digits_ - fast], b = places_[digits_ - 1];
   const int a = fast == 3 ? places_[digits_ - 2] : -1;
   const std::uint64_t aLow = a < 0 ? 0 : low[a], aHigh = a < 0 ? 1 : high[a], aWorth = a < 0 ? 0 : worth[a];

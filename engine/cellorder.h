@@ -8,7 +8,6 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
-#include <type_traits>
 
 #include "engine/numbering.h"
 #include "engine/tableformat.h"
@@ -70,16 +69,10 @@ class CellOrder {
   // A stretch (fast 3) or a plane (fast 2) scattered into a slice of the
   // numbering (its man `man` on rank `rank`, engine/numbering.h), its cells
   // of that man off the rank left out; the stretch's slower digits must put
-  // him on the rank if they hold his.
+  // him on the rank if they hold his. Man -1: the whole numbering.
   void ScatterToSlice(const Value* from, std::uint64_t first, int fast, Value* slice, int man, int rank) const;
 
  private:
-  // The cells copied from: the numbering's when gathering, the stretch's
-  // when scattering.
-  template <bool from>
-  using Source = std::conditional_t<from, const Value*, Value*>;
-  template <bool gather>
-  void CopyCycle(Source<gather> cells, std::uint64_t first, Source<!gather> stretch) const;
   int digits_ = 0;
   std::uint64_t radix_[kMaxNumberedMen] = {};  // by the number's digit
   std::uint64_t worth_[kMaxNumberedMen] = {};  // by the number's digit
