@@ -226,21 +226,27 @@ struct Strikes {
     const int last = p.men - 1;
     const Bitboard at = Bit(p.sq[last]);
     for (int i = 0; i < last; ++i) man[i] = before[i];
-    side[0] = row.side[0];
-    side[1] = row.side[1];
+    // In registers until the end: the array's words, stored at an index,
+    // would be read back at once.
+    Bitboard strikes[2] = {row.side[0], row.side[1]};
     for (int k = 0; k < row.sliderCount; ++k) {
       const int i = row.sliders[k];
       if (before[i] & at) man[i] = AttacksOf(p.material->kinds[i], p.sq[i], occupied);
-      side[p.material->white[i] ? 0 : 1] |= man[i];
+      if (p.material->white[i]) strikes[0] |= man[i];
+      else strikes[1] |= man[i];
     }
-    const int colour = p.material->white[last] ? 0 : 1;
-    man[last] = AttacksOf(p.material->kinds[last], p.sq[last], occupied, p.material->white[last]);
-    side[colour] |= man[last];
-    own[0] = row.own[0];
-    own[1] = row.own[1];
-    own[colour] |= at;
-    inCheck[0] = (side[1] >> p.sq[0]) & 1;
-    inCheck[1] = (side[0] >> p.sq[1]) & 1;
+    const bool lastWhite = p.material->white[last];
+    const Bitboard lastStrikes = AttacksOf(p.material->kinds[last], p.sq[last], occupied, lastWhite);
+    man[last] = lastStrikes;
+    Bitboard white = strikes[0], black = strikes[1];
+    if (lastWhite) white |= lastStrikes;
+    else black |= lastStrikes;
+    side[0] = white;
+    side[1] = black;
+    own[0] = row.own[0] | (lastWhite ? at : 0);
+    own[1] = row.own[1] | (lastWhite ? 0 : at);
+    inCheck[0] = (black >> p.sq[0]) & 1;
+    inCheck[1] = (white >> p.sq[1]) & 1;
   }
 };
 
@@ -1331,6 +1337,7 @@ void Builder::Solve(Table& table) {
     int digit = -1;  // the last man's
     Bitboard before[kMaxMen] = {};  // the other men's strikes, the last man off the board
     RowStrikes rowStrikes;  // worked at each row's first number
+    Bitboard others = 0;    // the squares of the men but the last
     // What the last man's captures lead to in this row, by the side to move
     // and the man taken (a bit a pair once known).
     Value lastTakes[2][kMaxMen];
@@ -1343,7 +1350,7 @@ void Builder::Solve(Table& table) {
         numbering.Squares(index, p.sq);
         digit = static_cast<int>(index % static_cast<std::uint64_t>(lastRadix));
         lastTakesKnown = 0;
-        Bitboard others = 0;
+        others = 0;
         for (int i = 0; i < men - 1; ++i) others |= Bit(p.sq[i]);
         for (int i = 0; i < men - 1; ++i)
           before[i] = AttacksOf(menOf.kinds[i], p.sq[i], others, menOf.white[i]);
@@ -1376,8 +1383,10 @@ void Builder::Solve(Table& table) {
       }
       // Numbers that stand for no position of their own (a diagonal mirror)
       // stay illegal, as do men on one square and kings side by side.
-      const Bitboard occupied = p.Occupied();
-      bool distinct = fast::Apart(p.sq[0], p.sq[1]) && __builtin_popcountll(occupied) == men;
+      // The row's other men stand apart (NoPositionInRow), the kings too
+      // but where the last man is the Black king.
+      const Bitboard lastBit = Bit(p.sq[men - 1]), occupied = others | lastBit;
+      bool distinct = !(others & lastBit) && (men > 2 || fast::Apart(p.sq[0], p.sq[1]));
       // Off the diagonal the triangle's king has one image: every number
       // there is a position's own.
       // On it, with no men alike, the first man off the diagonal must stand
