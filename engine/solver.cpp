@@ -1978,6 +1978,23 @@ void Builder::Solve(Table& table) {
                 only);
             pipeline.Next(mark);
           };
+          // The marks of a row before are its settled word's unset bits.
+          auto markRow = [&](std::uint64_t before, std::uint64_t reach) {
+            reach &= ~rowBits(settled[wonSide].data(), before);
+            for (; reach; reach &= reach - 1) mark(before + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
+          };
+          // A row's un-moves marked one row of losses later, their words
+          // and cells fetched meanwhile: [rowsNext] the row being found.
+          struct RowsBefore {
+            RowBefore rows[kMaxMoves + 1];  // and the last man's, in the row itself
+            int count = 0;
+          };
+          RowsBefore rowsBefore[2];
+          int rowsNext = 0;
+          bool rowsHeld = false;
+          auto markRows = [&](const RowsBefore& held) {
+            for (int r = 0; r < held.count; ++r) markRow(held.rows[r].base, held.rows[r].reach);
+          };
           runs([&](std::uint64_t begin, std::uint64_t end) {
             if (!byRows) {
               forEachHolding(side, lostBefore, begin, end, [&](std::uint64_t index) {
@@ -1986,30 +2003,29 @@ void Builder::Solve(Table& table) {
                 goBack(index, squares, ~0u);
               });
             } else {
-              // A row of losses at once, as in the loss passes: the marks
-              // of a row before are its settled word's unset bits.
-              auto markRow = [&](std::uint64_t before, std::uint64_t reach) {
-                reach &= ~rowBits(settled[wonSide].data(), before);
-                for (; reach; reach &= reach - 1) mark(before + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
-              };
+              // A row of losses at once, as in the loss passes.
               forEachRow(side, lostBefore, begin, end,
                          [&](std::uint64_t base, std::uint64_t held, int* squares, Bitboard occupied) {
                 const std::uint32_t rowMen = rowMenOf(squares, mover, false);
                 // The rows before, their settled words and cells fetched
-                // while the next are found.
-                RowBefore rows[kMaxMoves];
-                int rowCount = 0;
+                // while the next row's are found.
+                RowsBefore& now = rowsBefore[rowsNext];
+                now.count = 0;
                 forEachRowBefore(base, held, squares, rowMen, occupied, [&](std::uint64_t before, std::uint64_t reach) {
                   __builtin_prefetch(&settled[wonSide][before >> 6]);
                   __builtin_prefetch(&won[before], 1);
-                  rows[rowCount++] = {before, reach};
+                  now.rows[now.count++] = {before, reach};
                 });
                 if ((rowMen >> (men - 1)) & 1) {
                   Bitboard back = 0;
                   forEachLastBack(held, squares, occupied, [&](Bitboard from) { back |= from; });
-                  markRow(base, back >> lastBase);
+                  __builtin_prefetch(&settled[wonSide][base >> 6]);
+                  __builtin_prefetch(&won[base], 1);
+                  now.rows[now.count++] = {base, back >> lastBase};
                 }
-                for (int r = 0; r < rowCount; ++r) markRow(rows[r].base, rows[r].reach);
+                rowsNext ^= 1;
+                if (rowsHeld) markRows(rowsBefore[rowsNext]);
+                rowsHeld = true;
                 if (!moreMen(mover, rowMen)) return;
                 for (std::uint64_t x = held; x; x &= x - 1) {
                   const int last = __builtin_ctzll(x);
@@ -2019,6 +2035,7 @@ void Builder::Solve(Table& table) {
               });
             }
           });
+          if (rowsHeld) markRows(rowsBefore[rowsNext ^ 1]);
           pipeline.Finish(mark);
           if (wins) {
             winsFound[wonSide].fetch_add(wins, std::memory_order_relaxed);
@@ -2166,6 +2183,22 @@ void Builder::Solve(Table& table) {
           }
           countDown(row, moves);
         };
+        // A row's un-moves counted down one row of wins later, their
+        // counters fetched meanwhile: [rowsNext] the row being found.
+        struct RowsBefore {
+          RowBefore rows[kMaxMoves];
+          int count = 0;
+          bool lastBack = false;  // and the last man's, from the row itself
+          std::uint64_t base = 0;
+          std::uint8_t moves[64];
+        };
+        RowsBefore rowsBefore[2];
+        int rowsNext = 0;
+        bool rowsHeld = false;
+        auto countDownRows = [&](const RowsBefore& held) {
+          if (held.lastBack) countDown(held.base, held.moves);
+          for (int r = 0; r < held.count; ++r) countDownOnce(held.rows[r].base, held.rows[r].reach);
+        };
         // Goes back from one win, with the men in `only`.
         auto goBack = [&](std::uint64_t index, const int* squares, std::uint32_t only) {
           Placement p{&menOf, {}, men, like, &numbering};
@@ -2209,26 +2242,29 @@ void Builder::Solve(Table& table) {
                        [&](std::uint64_t base, std::uint64_t wins, int* squares, Bitboard occupied) {
               setRowBits(settled[side].data(), base, wins);
               const std::uint32_t rowMen = rowMenOf(squares, mover, true);
-              // The rows before, fetched while the next are found.
-              RowBefore rows[kMaxMoves];
-              int rowCount = 0;
+              // The rows before, fetched while the next row's are found.
+              RowsBefore& now = rowsBefore[rowsNext];
+              now.count = 0;
               forEachRowBefore(base, wins, squares, rowMen, occupied, [&](std::uint64_t before, std::uint64_t reach) {
                 __builtin_prefetch(&open[moverSide][before], 1);
-                rows[rowCount++] = {before, reach};
+                now.rows[now.count++] = {before, reach};
               });
               // The last man goes back within the row: each square it could
               // have come from, as many times as wins it reaches.
-              if ((rowMen >> (men - 1)) & 1) {
+              now.lastBack = (rowMen >> (men - 1)) & 1;
+              if (now.lastBack) {
                 std::uint64_t sums[8] = {};
                 forEachLastBack(wins, squares, occupied, [&](Bitboard from) {
                   const std::uint64_t back = from >> lastBase;
                   for (int part = 0; part < 8; ++part) sums[part] += kBytesOf[(back >> (8 * part)) & 0xff];
                 });
-                std::uint8_t moves[64];
-                std::memcpy(moves, sums, sizeof moves);
-                countDown(base, moves);
+                std::memcpy(now.moves, sums, sizeof now.moves);
+                now.base = base;
+                __builtin_prefetch(&open[moverSide][base], 1);
               }
-              for (int r = 0; r < rowCount; ++r) countDownOnce(rows[r].base, rows[r].reach);
+              rowsNext ^= 1;
+              if (rowsHeld) countDownRows(rowsBefore[rowsNext]);
+              rowsHeld = true;
               // The loser's other men, one win at a time.
               if (!moreMen(mover, rowMen)) return;
               for (std::uint64_t x = wins; x; x &= x - 1) {
@@ -2239,6 +2275,7 @@ void Builder::Solve(Table& table) {
             });
           }
         });
+        if (rowsHeld) countDownRows(rowsBefore[rowsNext ^ 1]);
         pipeline.Finish(take);
         for (; ringHeld; --ringHeld) loseAll(ring[(ringNext + kRing - ringHeld) % kRing]);
         if (deepest > k) waitFor(deepest + 1);
