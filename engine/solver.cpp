@@ -1532,9 +1532,17 @@ void Builder::Solve(Table& table) {
       epWins[(c.key >> 6) & 1][c.best].push_back(c.key >> 7 << 6 | (c.key & 63));
       waitFor(c.best);
     }
-  // Whether man i of `p` going to `from` undoes a double step.
+  // Whether man i of `p` going to `from` undoes a double step that a pawn
+  // of the other side stands beside (only then may the capture en passant
+  // follow, and the chances need to be searched).
   auto doubleStep = [&](const Placement& p, int i, int from) {
-    return menOf.kinds[i] == Kind::Pawn && std::abs(from - p.sq[i]) == 16;
+    if (menOf.kinds[i] != Kind::Pawn || std::abs(from - p.sq[i]) != 16) return false;
+    const int at = p.sq[i];
+    for (int j = 2; j < men; ++j)
+      if (menOf.kinds[j] == Kind::Pawn && menOf.white[j] != menOf.white[i] && p.sq[j] >= 0 && (p.sq[j] ^ at) < 8 &&
+          std::abs(p.sq[j] - at) == 1)
+        return true;
+    return false;
   };
 
   // The passes go back from a row at once where the last man has no like
