@@ -1601,15 +1601,16 @@ void Builder::Solve(Table& table) {
   };
   // The men of the side (`white`) whose un-moves reach one row before for
   // the whole row (or one for each half of it either side of the long
-  // diagonal, see forEachRowBefore): the kings and pieces, and the pawns
-  // where the other side has none (whose double steps may let a capture en
-  // passant in). `once`: and only where no two un-moves can reach one
-  // number (a symmetry that maps the other men onto themselves).
+  // diagonal, see forEachRowBefore): all of them, but where both sides have
+  // pawns a pawn's double steps go one position at a time (doublesOf), as
+  // they may let a capture en passant in. `once`: and only where no two
+  // un-moves can reach one number (a symmetry that maps the other men onto
+  // themselves).
   auto rowMenOf = [&](const int* squares, bool white, bool once) {
     std::uint32_t rowMen = 0;
     if (white) rowMen |= 1;
     for (int j = 1; j < men; ++j)
-      if (menOf.white[j] == white && (menOf.kinds[j] != Kind::Pawn || !pawnsFaceToFace)) rowMen |= 1u << j;
+      if (menOf.white[j] == white) rowMen |= 1u << j;
     if (once && !numbering.pawns && rowMen && like) {
       // Two un-moves may reach one number only where a symmetry maps all
       // men but two onto men of their colour and kind (trading squares of
@@ -1673,7 +1674,7 @@ void Builder::Solve(Table& table) {
         const int way = white ? -8 : 8, one = at + way;
         if (!LastRank(one) && !(occupied & Bit(one))) {
           from = Bit(one);
-          if ((at >> 3) == (white ? 3 : 4) && !(occupied & Bit(one + way))) from |= Bit(one + way);
+          if (!pawnsFaceToFace && (at >> 3) == (white ? 3 : 4) && !(occupied & Bit(one + way))) from |= Bit(one + way);
         }
       }
       if (!numbering.pawns && (j == 0 || (onDiagonal && j <= firstOff))) {
@@ -1787,11 +1788,20 @@ void Builder::Solve(Table& table) {
     const Bitboard holds = holding << lastBase;
     if (lastWhite) {
       from((holds >> 8) & free & kRanks2To7);
-      from((((holds & kRank4) >> 8 & free) >> 8) & free);
+      if (!pawnsFaceToFace) from((((holds & kRank4) >> 8 & free) >> 8) & free);
     } else {
       from((holds << 8) & free & kRanks2To7);
-      from((((holds & kRank5) << 8 & free) << 8) & free);
+      if (!pawnsFaceToFace) from((((holds & kRank5) << 8 & free) << 8) & free);
     }
+  };
+  // Where both sides have pawns, the side's pawns on their fourth rank,
+  // whose double steps back the rows leave out.
+  auto doublesOf = [&](const int* squares, bool white) {
+    std::uint32_t doubles = 0;
+    for (int j = 2; j < men && pawnsFaceToFace; ++j)
+      if (menOf.white[j] == white && menOf.kinds[j] == Kind::Pawn && (squares[j] >> 3) == (white ? 3 : 4))
+        doubles |= 1u << j;
+    return doubles;
   };
   // Whether the side has men that `rowMen` leaves out.
   auto moreMen = [&](bool white, std::uint32_t rowMen) {
@@ -1960,13 +1970,15 @@ void Builder::Solve(Table& table) {
             note(wonSide, q, static_cast<Value>(k));
             ++wins;
           };
-          // Goes back from one loss, with the men in `only`.
-          auto goBack = [&](std::uint64_t index, const int* squares, std::uint32_t only) {
+          // Goes back from one loss, with the men in `only` (`doubles`: their
+          // double steps alone).
+          auto goBack = [&](std::uint64_t index, const int* squares, std::uint32_t only, bool doubles = false) {
             Placement p{&menOf, {}, men, like, &numbering};
             std::copy(squares, squares + men, p.sq);
             ForEachUnmove(
                 p, mover,
                 [&](int i, int from) {
+                  if (doubles && std::abs(from - p.sq[i]) != 16) return;
                   const std::uint64_t q = NumberAfter(p, index, i, from);
                   if (Value best; pawnsFaceToFace && doubleStep(p, i, from) && epChance(index, side, p.sq[i], best)) {
                     // The double step lets the capture in: a win only if the
@@ -2034,11 +2046,14 @@ void Builder::Solve(Table& table) {
                 rowsNext ^= 1;
                 if (rowsHeld) markRows(rowsBefore[rowsNext]);
                 rowsHeld = true;
-                if (!moreMen(mover, rowMen)) return;
+                const bool others = moreMen(mover, rowMen);
+                if (!others && !pawnsFaceToFace) return;
                 for (std::uint64_t x = held; x; x &= x - 1) {
                   const int last = __builtin_ctzll(x);
                   squares[men - 1] = last + lastBase;
-                  goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
+                  if (others) goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
+                  else if (const std::uint32_t doubles = doublesOf(squares, mover))
+                    goBack(base + static_cast<std::uint64_t>(last), squares, doubles, true);
                 }
               });
             }
@@ -2207,14 +2222,16 @@ void Builder::Solve(Table& table) {
           if (held.lastBack) countDown(held.base, held.moves);
           for (int r = 0; r < held.count; ++r) countDownOnce(held.rows[r].base, held.rows[r].reach);
         };
-        // Goes back from one win, with the men in `only`.
-        auto goBack = [&](std::uint64_t index, const int* squares, std::uint32_t only) {
+        // Goes back from one win, with the men in `only` (`doubles`: their
+        // double steps alone).
+        auto goBack = [&](std::uint64_t index, const int* squares, std::uint32_t only, bool doubles = false) {
           Placement p{&menOf, {}, men, like, &numbering};
           std::copy(squares, squares + men, p.sq);
           const bool repeats = MayRepeatNumbers(p, mover);
           ForEachUnmove(
               p, mover,
               [&](int i, int from) {
+                if (doubles && std::abs(from - p.sq[i]) != 16) return;
                 const std::uint64_t q = NumberAfter(p, index, i, from);
                 // A double step whose capture en passant wins as quickly is
                 // counted at the capture's pass.
@@ -2273,12 +2290,16 @@ void Builder::Solve(Table& table) {
               rowsNext ^= 1;
               if (rowsHeld) countDownRows(rowsBefore[rowsNext]);
               rowsHeld = true;
-              // The loser's other men, one win at a time.
-              if (!moreMen(mover, rowMen)) return;
+              // The loser's other men (where a symmetry left them out of the
+              // rows) or double steps, one win at a time.
+              const bool others = moreMen(mover, rowMen);
+              if (!others && !pawnsFaceToFace) return;
               for (std::uint64_t x = wins; x; x &= x - 1) {
                 const int last = __builtin_ctzll(x);
                 squares[men - 1] = last + lastBase;
-                goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
+                if (others) goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
+                else if (const std::uint32_t doubles = doublesOf(squares, mover))
+                  goBack(base + static_cast<std::uint64_t>(last), squares, doubles, true);
               }
             });
           }
