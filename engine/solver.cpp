@@ -1146,6 +1146,10 @@ void Builder::Solve(Table& table) {
     int from[kMaxMen] = {};  // the stored order's men, as indices of this material's
     int men = 0;
     Numbering numbering;
+    // A promotion by a push, of a man other than the last, into a table
+    // with pawns whose last man is this material's, alone of its kind: along
+    // a row of the setup its number changes by the last man's digit alone.
+    bool byRow = false;
   };
   std::vector<Exit> exits((kMaxMen + 1) * kMaxMen * 5);
   auto exitOf = [](int taken, int promoting, Kind kind) {
@@ -1186,6 +1190,9 @@ void Builder::Solve(Table& table) {
         for (int j = 2; j < e.men; ++j)
           if (left[static_cast<std::size_t>(j)].white == white) e.from[k++] = left[static_cast<std::size_t>(j)].index;
     }
+    const int last = e.men - 1;
+    e.byRow = taken < 0 && promoting >= 0 && promoting != men - 1 && e.numbering.pawns && e.men > 2 &&
+              e.from[last] == men - 1 && !((e.numbering.like >> (last - 1)) & 1);
   };
   for (int taken = 2; taken < men; ++taken) makeExit(taken, -1, Kind::King);
   for (int i = 2; i < men; ++i) {
@@ -1342,6 +1349,12 @@ void Builder::Solve(Table& table) {
     // and the man taken (a bit a pair once known).
     Value lastTakes[2][kMaxMen];
     std::uint32_t lastTakesKnown = 0;
+    // The numbers of the promotions by a push (Exit::byRow) in this row,
+    // less the last man's digit, by the man and the promotion, with the
+    // squares' flip of the table after (a bit a pair once known).
+    std::uint64_t promotionBase[kMaxMen][4];
+    int promotionFlip[kMaxMen][4];
+    std::uint32_t promotionsKnown = 0;
     for (std::uint64_t index = begin; index < end; ++index) {
       if ((index & 63) == 0)
         settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] =
@@ -1350,6 +1363,7 @@ void Builder::Solve(Table& table) {
         numbering.Squares(index, p.sq);
         digit = static_cast<int>(index % static_cast<std::uint64_t>(lastRadix));
         lastTakesKnown = 0;
+        promotionsKnown = 0;
         others = 0;
         for (int i = 0; i < men - 1; ++i) others |= Bit(p.sq[i]);
         for (int i = 0; i < men - 1; ++i)
@@ -1460,7 +1474,33 @@ void Builder::Solve(Table& table) {
         };
         const bool inCheck = strikes.inCheck[side];
         auto promote = [&](int i, int taken) {
-          for (Kind k : kPromotions) exit(afterExit(p, exitOf(taken, i, k), !white));
+          for (int n = 0; n < 4; ++n) {
+            const int x = exitOf(taken, i, kPromotions[n]);
+            const Exit& e = exits[static_cast<std::size_t>(x)];
+            if (!e.byRow) {
+              exit(afterExit(p, x, !white));
+              continue;
+            }
+            // The last man's digit in the table after: its square there
+            // (the board turned with a swap, the White king brought onto
+            // files a-d), less 8 for a pawn, its file for a slice's man.
+            const int last = e.men - 1;
+            auto digit = [&](int flip) {
+              const int sq = p.sq[men - 1] ^ flip;
+              return static_cast<std::uint64_t>(e.numbering.Pawn(last)          ? sq - 8
+                                                : last == e.numbering.rankMan ? sq & 7
+                                                                                : sq);
+            };
+            const std::uint32_t key = 1u << (i * 4 + n);
+            if (!(promotionsKnown & key)) {
+              int squares[kMaxMen];
+              for (int j = 0; j < e.men; ++j) squares[j] = p.sq[e.from[j]] ^ e.flip;
+              promotionFlip[i][n] = e.flip ^ ((squares[0] & 4) ? 7 : 0);
+              promotionBase[i][n] = e.numbering.Index(squares) - digit(promotionFlip[i][n]);
+              promotionsKnown |= key;
+            }
+            exit(e.table->cells[!white != e.swapped ? 0 : 1][promotionBase[i][n] + digit(promotionFlip[i][n])]);
+          }
         };
         if (like && !pawns ? !alikeRepeat : !MayRepeatNumbers(p, strikes.occupied, strikes.own[white ? 1 : 0])) {
           const int quiet = CountMoves(p, strikes, white, capture, promote);
