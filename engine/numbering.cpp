@@ -108,9 +108,8 @@ std::uint64_t Numbering::Index(const int* squares) const {
     if (like >> i & 1)
       for (int j = i + 1; j < men && (like >> (j - 1) & 1); ++j)
         if (sq[j] < sq[i]) std::swap(sq[i], sq[j]);
-  std::uint64_t index = static_cast<std::uint64_t>((sq[0] >> 3) * 4 + (sq[0] & 3)) * weight[0];
-  for (int i = 1; i < men; ++i)
-    index += static_cast<std::uint64_t>(Pawn(i) ? sq[i] - 8 : i == rankMan ? sq[i] & 7 : sq[i]) * weight[i];
+  std::uint64_t index = 0;
+  for (int i = 0; i < men; ++i) index += Digit(i, sq[i]) * weight[i];
   return index;
 }
 

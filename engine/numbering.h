@@ -89,6 +89,12 @@ struct Numbering {
   void Squares(std::uint64_t index, int* squares) const;
   // Whether man i is a pawn.
   bool Pawn(int i) const { return (pawns >> i) & 1; }
+  // With pawns, man i's digit on `sq` (the White king brought onto files
+  // a-d): rank * 4 + file for the White king, the square less 8 for a
+  // pawn, the file for the slice's piece, else the square.
+  std::uint64_t Digit(int i, int sq) const {
+    return static_cast<std::uint64_t>(i == 0 ? (sq >> 3) * 4 + (sq & 3) : Pawn(i) ? sq - 8 : i == rankMan ? sq & 7 : sq);
+  }
 };
 
 // The numbers split into units that Black's un-moves never leave, for

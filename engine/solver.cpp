@@ -546,12 +546,8 @@ inline std::uint64_t BelowTheDiagonal(std::uint64_t number, int men) {
     // A man with no like one, or the White king staying on files a-d: only
     // its digit changes.
     if (i == 0 ? (to & 4) == 0 : !((p.like >> i | p.like >> (i - 1)) & 1)) {
-      auto digit = [&](int sq) {
-        return i == 0 ? static_cast<std::uint64_t>((sq >> 3) * 4 + (sq & 3))
-                      : static_cast<std::uint64_t>(n.Pawn(i) ? sq - 8 : sq);
-      };
       // The placement's squares are the number's own (the king on a-d).
-      return index - digit(p.sq[i]) * n.weight[i] + digit(to) * n.weight[i];
+      return index - n.Digit(i, p.sq[i]) * n.weight[i] + n.Digit(i, to) * n.weight[i];
     }
     if (i != 0) {
       // A man with like ones: the group's squares, the moved one's new,
@@ -1481,16 +1477,10 @@ void Builder::Solve(Table& table) {
               exit(afterExit(p, x, !white));
               continue;
             }
-            // The last man's digit in the table after: its square there
+            // The last man's digit in the table after, on his square there
             // (the board turned with a swap, the White king brought onto
-            // files a-d), less 8 for a pawn, its file for a slice's man.
-            const int last = e.men - 1;
-            auto digit = [&](int flip) {
-              const int sq = p.sq[men - 1] ^ flip;
-              return static_cast<std::uint64_t>(e.numbering.Pawn(last)          ? sq - 8
-                                                : last == e.numbering.rankMan ? sq & 7
-                                                                                : sq);
-            };
+            // files a-d).
+            auto digit = [&](int flip) { return e.numbering.Digit(e.men - 1, p.sq[men - 1] ^ flip); };
             const std::uint32_t key = 1u << (i * 4 + n);
             if (!(promotionsKnown & key)) {
               int squares[kMaxMen];
