@@ -1877,13 +1877,19 @@ void Builder::Solve(Table& table) {
       const bool mover = side == 1;           // the side that moved into it
       Cells& won = table.cells[mover ? 0 : 1];
       const Value lostBefore = static_cast<Value>(kLost + k - 1);
-      // Once the winner has fewer positions open than there are losses to
-      // go back from, each open position looks at its own moves instead:
-      // the same positions are found, from fewer reads. (A few losses are
-      // gone back from sooner than the open positions are counted.)
+      // Once the winner has far fewer positions open than there are losses
+      // to go back from, each open position looks at its own moves instead:
+      // the same positions are found, from fewer reads. Going back works a
+      // row of losses at a time, looking forward a position at a time: an
+      // open position looked at costs about as much as eight losses gone
+      // back from (KQRKN, KQQKP and KQQRK took their least between six and
+      // twelve). (A few losses are gone back from sooner than the open
+      // positions are counted.)
+      constexpr std::uint64_t kForwardCost = 8;
       const std::uint64_t losses = lossesHolding(side, lostBefore);
       if (winPasses == WinPasses::kForward ||
-          (winPasses == WinPasses::kFewer && losses > count / 4096 && undecided(mover ? 0 : 1) < losses)) {
+          (winPasses == WinPasses::kFewer && losses > count / 4096 &&
+           undecided(mover ? 0 : 1) * kForwardCost < losses)) {
         const Cells& lost = table.cells[side];
         // Each worker writes only the numbers of its chunks.
         plainStores = true;

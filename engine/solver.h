@@ -140,8 +140,8 @@ class Builder {
   // another material needs them.
   int sliceMen = kMaxMen;
   // Which way a win pass goes: back from the new losses of the side to
-  // move, forward from the winner's open positions, or the way with fewer
-  // positions to look at. The tables are the same; tests force each way.
+  // move, forward from the winner's open positions, or the way that costs
+  // less. The tables are the same; tests force each way.
   enum class WinPasses { kFewer, kBack, kForward };
   WinPasses winPasses = WinPasses::kFewer;
   // Told each material as its build starts ("KQKR").
