@@ -1879,17 +1879,18 @@ void Builder::Solve(Table& table) {
       const Value lostBefore = static_cast<Value>(kLost + k - 1);
       // Once the winner has far fewer positions open than there are losses
       // to go back from, each open position looks at its own moves instead:
-      // the same positions are found, from fewer reads. Going back works a
-      // row of losses at a time, looking forward a position at a time: an
-      // open position looked at costs about as much as eight losses gone
-      // back from (KQRKN, KQQKP and KQQRK took their least between six and
-      // twelve). (A few losses are gone back from sooner than the open
-      // positions are counted.)
-      constexpr std::uint64_t kForwardCost = 8;
+      // the same positions are found, from fewer reads. Going back by rows
+      // (byRows) works a row of losses at a time, looking forward a
+      // position at a time: an open position looked at then costs about as
+      // much as eight losses gone back from (KQRKN, KQQKP and KQQRK took
+      // their least between six and twelve); going back a loss at a time,
+      // about one (KBNNK, KRBBK). (A few losses are gone back from sooner
+      // than the open positions are counted.)
+      const std::uint64_t forwardCost = byRows ? 8 : 1;
       const std::uint64_t losses = lossesHolding(side, lostBefore);
       if (winPasses == WinPasses::kForward ||
           (winPasses == WinPasses::kFewer && losses > count / 4096 &&
-           undecided(mover ? 0 : 1) * kForwardCost < losses)) {
+           undecided(mover ? 0 : 1) * forwardCost < losses)) {
         const Cells& lost = table.cells[side];
         // Each worker writes only the numbers of its chunks.
         plainStores = true;
