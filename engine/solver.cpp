@@ -1839,6 +1839,23 @@ void Builder::Solve(Table& table) {
       if (menOf.white[j] == white && !((rowMen >> j) & 1)) return true;
     return false;
   };
+  // After a row's rows before: goes back one position at a time from each
+  // number of the row in `held` (bits of the last man's digits, the row's
+  // men on `squares`) with what the rows left out, the side's men outside
+  // `rowMen` (a symmetry) or else its pawns' double steps (doublesOf);
+  // goBack(index, squares, only, doubles) as the passes' own.
+  auto restOneAtATime = [&](std::uint64_t base, std::uint64_t held, int* squares, bool white, std::uint32_t rowMen,
+                            auto&& goBack) {
+    const bool others = moreMen(white, rowMen);
+    if (!others && !pawnsFaceToFace) return;
+    for (std::uint64_t x = held; x; x &= x - 1) {
+      const int last = __builtin_ctzll(x);
+      squares[men - 1] = last + lastBase;
+      if (others) goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen, false);
+      else if (const std::uint32_t doubles = doublesOf(squares, white))
+        goBack(base + static_cast<std::uint64_t>(last), squares, doubles, true);
+    }
+  };
 
   // A pass whose un-moves are all Black's is split into units that they
   // never leave (BlackMoveSplit), each unit's numbers written by one
@@ -2083,15 +2100,7 @@ void Builder::Solve(Table& table) {
                 rowsNext ^= 1;
                 if (rowsHeld) markRows(rowsBefore[rowsNext]);
                 rowsHeld = true;
-                const bool others = moreMen(mover, rowMen);
-                if (!others && !pawnsFaceToFace) return;
-                for (std::uint64_t x = held; x; x &= x - 1) {
-                  const int last = __builtin_ctzll(x);
-                  squares[men - 1] = last + lastBase;
-                  if (others) goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
-                  else if (const std::uint32_t doubles = doublesOf(squares, mover))
-                    goBack(base + static_cast<std::uint64_t>(last), squares, doubles, true);
-                }
+                restOneAtATime(base, held, squares, mover, rowMen, goBack);
               });
             }
           });
@@ -2329,15 +2338,7 @@ void Builder::Solve(Table& table) {
               rowsHeld = true;
               // The loser's other men (where a symmetry left them out of the
               // rows) or double steps, one win at a time.
-              const bool others = moreMen(mover, rowMen);
-              if (!others && !pawnsFaceToFace) return;
-              for (std::uint64_t x = wins; x; x &= x - 1) {
-                const int last = __builtin_ctzll(x);
-                squares[men - 1] = last + lastBase;
-                if (others) goBack(base + static_cast<std::uint64_t>(last), squares, ~rowMen);
-                else if (const std::uint32_t doubles = doublesOf(squares, mover))
-                  goBack(base + static_cast<std::uint64_t>(last), squares, doubles, true);
-              }
+              restOneAtATime(base, wins, squares, mover, rowMen, goBack);
             });
           }
         });
