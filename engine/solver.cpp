@@ -92,6 +92,8 @@ struct Placement {
 // line is a rank or file (1) or a diagonal (2); 0 for squares on no line.
 struct Lines {
   Bitboard between[64][64] = {};
+  // The squares past b on the line from a, to the board's edge.
+  Bitboard beyond[64][64] = {};
   std::uint8_t kind[64][64] = {};
   Lines() {
     for (int a = 0; a < 64; ++a)
@@ -99,8 +101,10 @@ struct Lines {
         const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
         if (a == b || !(df == 0 || dr == 0 || df == dr || df == -dr)) continue;
         kind[a][b] = df == 0 || dr == 0 ? 1 : 2;
-        const int step = (df > 0) - (df < 0) + 8 * ((dr > 0) - (dr < 0));
+        const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0), step = sf + 8 * sr;
         for (int s = a + step; s != b; s += step) between[a][b] |= Bitboard{1} << s;
+        for (int f = (b & 7) + sf, r = (b >> 3) + sr; f >= 0 && f < 8 && r >= 0 && r < 8; f += sf, r += sr)
+          beyond[a][b] |= Bitboard{1} << (8 * r + f);
       }
   }
 };
@@ -474,6 +478,13 @@ bool MayRepeatNumbersAlike(const Placement& p);
 
 // a1-h8 and a8-h1, the axes of the mirrors in a long diagonal.
 constexpr Bitboard kLongDiagonals[2] = {DiagonalMask, 0x0102040810204080ull};
+// The squares on a1-h8 or below it (file no lower than rank).
+constexpr Bitboard kOnOrBelowDiagonal = [] {
+  Bitboard b = 0;
+  for (int sq = 0; sq < 64; ++sq)
+    if ((sq & 7) >= (sq >> 3)) b |= Bitboard{1} << sq;
+  return b;
+}();
 
 // `occupied`: the placement's squares; `still`: those of the side whose
 // moves (or un-moves) they are not.
@@ -619,6 +630,213 @@ constexpr auto kBytesOf = [] {
       if ((bits >> b) & 1) bytes[static_cast<std::size_t>(bits)] |= std::uint64_t{1} << (8 * b);
   return bytes;
 }();
+
+// What the setup needs of the positions of a row (the men but the last on
+// `others`, the last man on each square off them), worked once a row for
+// both sides to move: where each king is struck, and the quiet moves and the
+// captures of the side to move, as CountMoves finds them one position at a
+// time. Pieces only, no pawns.
+struct RowMoves {
+  // Adds 1 to count[s] for each square s of `squares`.
+  static void AddBits(std::uint8_t* count, Bitboard squares) {
+    for (int b = 0; b < 8; ++b) {
+      std::uint64_t word;
+      std::memcpy(&word, count + 8 * b, 8);
+      word += kBytesOf[(squares >> (8 * b)) & 255];
+      std::memcpy(count + 8 * b, &word, 8);
+    }
+  }
+  struct Take {
+    Bitboard at;  // the last man's squares where man `man` may take man `taken`
+    int man, taken;
+  };
+  Bitboard checked[2] = {};  // where the White king, the Black king is struck
+  std::uint8_t quiet[2][64] = {};
+  Take takes[2][kMaxMen * kMaxMen] = {};
+  int takeCount[2] = {};
+
+  // `before`: each man's strikes but the last man's, the last man off the
+  // board.
+  void Fill(const Placement& p, Bitboard others, const Bitboard* before) {
+    const Men& m = *p.material;
+    const int last = p.men - 1;
+    const Kind lastKind = m.kinds[last];
+    const bool lastWhite = m.white[last];
+    const Bitboard empty = ~others;
+    // The last man's squares where the side's men strike `target`: a man of
+    // the row wherever the last man does not stand in its way (`reach`: its
+    // strikes without the last man), and (`withLast`) the last man where it
+    // reaches the target over `occupied`.
+    auto struckBy = [&](bool white, int target, const Bitboard* reach, bool withLast, Bitboard occupied) {
+      Bitboard at = 0;
+      for (int j = 0; j < last; ++j)
+        if (m.white[j] == white && ((reach[j] >> target) & 1))
+          at |= IsSlider(m.kinds[j]) ? ~kLines.between[p.sq[j]][target] : ~Bitboard{0};
+      if (withLast && lastWhite == white) at |= AttacksOf(lastKind, target, occupied);
+      return at;
+    };
+    checked[0] = struckBy(false, p.sq[0], before, true, others);
+    checked[1] = struckBy(true, p.sq[1], before, true, others);
+    for (int side = 0; side < 2; ++side) {
+      const bool white = side == 0, lastOwn = lastWhite == white;
+      const int king = p.sq[side];
+      // The side's positions of the row: all, out of check, in check.
+      const Bitboard legal = empty & ~checked[1 - side];
+      const Bitboard free = legal & ~checked[side], check = legal & checked[side];
+      std::uint8_t* count = quiet[side];
+      std::memset(count, 0, 64);
+      Take* take = takes[side];
+      int n = 0;
+      Bitboard enemies = 0;  // the other side's men of the row but its king
+      for (int j = 2; j < last; ++j)
+        if (m.white[j] != white) enemies |= Bit(p.sq[j]);
+      // The king, onto the squares no enemy man strikes once it has left its
+      // own (a line through it in check goes on).
+      const Bitboard withoutKing = others & ~Bit(king);
+      Bitboard xray[kMaxMen];
+      for (int j = 0; j < last; ++j)
+        xray[j] = m.white[j] != white && IsSlider(m.kinds[j]) ? AttacksOf(m.kinds[j], p.sq[j], withoutKing) : before[j];
+      for (Bitboard t = fast::King[king] & (empty | enemies); t; t &= t - 1) {
+        const int to = __builtin_ctzll(t);
+        const Bitboard byRow = struckBy(!white, to, xray, false, 0);
+        const Bitboard struck = byRow | (lastOwn ? 0 : AttacksOf(lastKind, to, withoutKing));
+        if ((enemies >> to) & 1) {
+          take[n++] = {legal & ~struck, side, p.ManOn(to)};
+          continue;
+        }
+        AddBits(count, legal & ~struck & ~Bit(to));
+        if (!lastOwn && !((byRow >> to) & 1)) take[n++] = {legal & Bit(to), side, last};
+      }
+      std::uint8_t kingMoves[64];
+      std::memcpy(kingMoves, count, 64);
+      // The other men out of check.
+      Bitboard pinnedAt[kMaxMen] = {};
+      for (int i = 2; i < last; ++i) {
+        if (m.white[i] != white) continue;
+        const int from = p.sq[i];
+        const Kind kind = m.kinds[i];
+        const bool slider = IsSlider(kind);
+        const Bitboard reach = before[i] & empty;
+        std::uint8_t moves[64];
+        const int all = __builtin_popcountll(reach);
+        std::memset(moves, all, 64);
+        // The last man in the way cuts a slider's line short.
+        for (Bitboard t = reach; t; t &= t - 1) {
+          const int s = __builtin_ctzll(t);
+          moves[s] = static_cast<std::uint8_t>(
+              slider ? __builtin_popcountll(AttacksOf(kind, from, others | Bit(s)) & empty & ~Bit(s)) : all - 1);
+        }
+        // Pinned to its king: by an enemy slider of the row past it on the
+        // king's line (unless the last man stands between), or by the last
+        // man there.
+        Bitboard pinned = 0, pinnedByLast = 0;
+        int pinner = -1;
+        if (const int line = kLines.kind[king][from]; line && !(kLines.between[king][from] & others)) {
+          const Bitboard past = kLines.beyond[king][from] & AttacksOf(Kind::Queen, from, others);
+          if (const Bitboard stop = past & others) {
+            const int b = __builtin_ctzll(stop), j = p.ManOn(b);
+            if (m.white[j] != white && Slides(m.kinds[j], line)) {
+              pinner = j;
+              pinned = ~kLines.between[king][b];
+              const auto along = static_cast<std::uint8_t>(
+                  __builtin_popcountll(before[i] & empty & (kLines.between[king][b] | stop)));
+              for (Bitboard s = pinned & free; s; s &= s - 1) moves[__builtin_ctzll(s)] = along;
+            }
+          }
+          if (!lastOwn && Slides(lastKind, line)) {
+            pinnedByLast = past & empty;
+            for (Bitboard t = pinnedByLast; t; t &= t - 1) {
+              const int s = __builtin_ctzll(t);
+              moves[s] = static_cast<std::uint8_t>(
+                  __builtin_popcountll(AttacksOf(kind, from, others | Bit(s)) & kLines.between[king][s]));
+            }
+          }
+        }
+        pinnedAt[i] = pinned | pinnedByLast;
+        for (int s = 0; s < 64; ++s) count[s] = static_cast<std::uint8_t>(count[s] + moves[s]);
+        for (Bitboard t = before[i] & enemies; t; t &= t - 1) {
+          const int to = __builtin_ctzll(t), j = p.ManOn(to);
+          const Bitboard open = slider ? ~kLines.between[from][to] : ~Bitboard{0};
+          take[n++] = {free & open & (j == pinner ? ~Bitboard{0} : ~pinnedAt[i]), i, j};
+        }
+        if (!lastOwn) take[n++] = {free & reach & ~pinned, i, last};
+      }
+      // An enemy slider of the row that strikes the king but for the last
+      // man between pins it (one of its own) on that line.
+      Bitboard between[kMaxMen], ray[kMaxMen], lastPinned = 0;
+      int lines = 0;
+      for (int j = 2; j < last; ++j)
+        if (lastOwn && m.white[j] != white && IsSlider(m.kinds[j]) && ((before[j] >> king) & 1)) {
+          between[lines] = kLines.between[p.sq[j]][king];
+          ray[lines] = between[lines] | Bit(p.sq[j]);
+          lastPinned |= between[lines];
+          ++lines;
+        }
+      if (lastOwn) {
+        Bitboard takesOf[kMaxMen] = {};
+        for (Bitboard t = free; t; t &= t - 1) {
+          const int s = __builtin_ctzll(t);
+          Bitboard to = AttacksOf(lastKind, s, others);
+          for (int l = 0; l < lines; ++l)
+            if ((between[l] >> s) & 1) to &= ray[l];
+          count[s] = static_cast<std::uint8_t>(count[s] + __builtin_popcountll(to & empty));
+          for (Bitboard x = to & enemies; x; x &= x - 1) takesOf[p.ManOn(__builtin_ctzll(x))] |= Bit(s);
+        }
+        for (int j = 2; j < last; ++j)
+          if (takesOf[j]) take[n++] = {takesOf[j], last, j};
+      }
+      // In check: the king's moves, and where one man gives check, the other
+      // men's captures of it and steps between, pinned men never.
+      if (check) {
+        const int checkFirst = n;
+        auto addTake = [&](int man, int taken, Bitboard at) {
+          for (int x = checkFirst; x < n; ++x)
+            if (take[x].man == man && take[x].taken == taken) {
+              take[x].at |= at;
+              return;
+            }
+          take[n++] = {at, man, taken};
+        };
+        int checker[kMaxMen];
+        Bitboard gives[kMaxMen];
+        int checkers = 0;
+        for (int j = 2; j < last; ++j)
+          if (m.white[j] != white && ((before[j] >> king) & 1)) {
+            checker[checkers] = j;
+            gives[checkers++] = IsSlider(m.kinds[j]) ? ~kLines.between[p.sq[j]][king] : ~Bitboard{0};
+          }
+        const Bitboard lastGives = lastOwn ? 0 : AttacksOf(lastKind, king, others);
+        for (Bitboard t = check; t; t &= t - 1) {
+          const int s = __builtin_ctzll(t);
+          const Bitboard at = Bit(s);
+          int by = -1, many = 0;
+          for (int c = 0; c < checkers; ++c)
+            if ((gives[c] >> s) & 1) by = checker[c], ++many;
+          if ((lastGives >> s) & 1) by = last, ++many;
+          int moves = kingMoves[s];
+          if (many == 1) {
+            const int from = by == last ? s : p.sq[by];
+            const Bitboard allowed = Bit(from) | (IsSlider(m.kinds[by]) ? kLines.between[from][king] : 0);
+            const Bitboard occupied = others | at;
+            for (int i = 2; i < last; ++i) {
+              if (m.white[i] != white || ((pinnedAt[i] >> s) & 1)) continue;
+              const Bitboard reach = IsSlider(m.kinds[i]) ? AttacksOf(m.kinds[i], p.sq[i], occupied) : before[i];
+              moves += __builtin_popcountll(reach & allowed & ~occupied);
+              if ((reach >> from) & 1) addTake(i, by, at);
+            }
+            if (lastOwn && !((lastPinned >> s) & 1)) {
+              const Bitboard reach = AttacksOf(lastKind, s, others);
+              moves += __builtin_popcountll(reach & allowed & empty);
+              if ((reach >> from) & 1) addTake(last, by, at);
+            }
+          }
+          count[s] = static_cast<std::uint8_t>(moves);
+        }
+      }
+      takeCount[side] = n;
+    }
+  }
+};
 
 // Takes moves[x] off counters[x] for the `cells` of a row (48 or 64),
 // none below 0, and returns those brought to 0 from above, as bits.
@@ -1032,6 +1250,8 @@ void Builder::Solve(Table& table) {
   for (int i = 2; i < men; ++i)
     if (m.kinds[i] == Kind::Pawn) pawnsOf[m.white[i] ? 0 : 1] = true;
   const bool pawnsFaceToFace = pawnsOf[0] && pawnsOf[1];
+  // Without pawns the setup counts the moves of a row at once (RowMoves).
+  const bool byRowMoves = !pawns && men > 2;
   const std::uint64_t count = numbering.count;
   // Every cell of both arrays is written by the setup, on its threads.
   for (auto& side : table.cells) Cells(count).swap(side);
@@ -1340,6 +1560,7 @@ void Builder::Solve(Table& table) {
     int digit = -1;  // the last man's
     Bitboard before[kMaxMen] = {};  // the other men's strikes, the last man off the board
     RowStrikes rowStrikes;  // worked at each row's first number
+    RowMoves rowMoves;      // likewise, where byRowMoves
     Bitboard others = 0;    // the squares of the men but the last
     // What the last man's captures lead to in this row, by the side to move
     // and the man taken (a bit a pair once known).
@@ -1351,7 +1572,90 @@ void Builder::Solve(Table& table) {
     std::uint64_t promotionBase[kMaxMen][4];
     int promotionFlip[kMaxMen][4];
     std::uint32_t promotionsKnown = 0;
-    for (std::uint64_t index = begin; index < end; ++index) {
+    // Without pawns the rows are written at once (settleRow), but for the
+    // positions of `busy`, to which the loop goes on from one to the next.
+    Bitboard busy[2] = {}, busyAny = 0;
+    Bitboard alikeRepeats = 0;  // where MayRepeatNumbersAlike holds
+    auto settleRow = [&](std::uint64_t rowStart) {
+      const std::uint64_t w = rowStart >> 6;
+      const int cells = static_cast<int>(std::min<std::uint64_t>(64, end - rowStart));
+      const Bitboard inRange = cells == 64 ? ~Bitboard{0} : (Bitboard{1} << cells) - 1;
+      // The last man's squares where the number is the position's own (as
+      // `distinct` below): off the row's men, above a man alike before it,
+      // and with the White king on the long diagonal, no greater than its
+      // mirror's, or with no men alike, the last man on or below the
+      // diagonal where all the row's men are on it.
+      const int last = men - 1, previous = p.sq[last - 1];
+      Bitboard own = ~others & inRange;
+      if ((like >> (last - 1)) & 1) own &= previous == 63 ? 0 : ~Bitboard{0} << (previous + 1);
+      if (OnLongDiagonal(p.sq[0])) {
+        if (like) {
+          for (Bitboard t = own; t; t &= t - 1) {
+            const std::uint64_t index = rowStart + static_cast<std::uint64_t>(__builtin_ctzll(t));
+            if (index > SortedAlike(MirroredDigits(index, men), men, like)) own &= ~(t & -t);
+          }
+        } else {
+          bool offDiagonal = false;
+          for (int i = 1; i < last; ++i) offDiagonal = offDiagonal || !OnLongDiagonal(p.sq[i]);
+          if (!offDiagonal) own &= kOnOrBelowDiagonal;
+        }
+      }
+      alikeRepeats = 0;
+      if (like) {
+        for (Bitboard t = own; t; t &= t - 1) {
+          p.sq[last] = __builtin_ctzll(t);
+          if (MayRepeatNumbersAlike(p)) alikeRepeats |= t & -t;
+        }
+        p.sq[last] = 0;
+      }
+      busyAny = 0;
+      for (int side = 0; side < 2; ++side) {
+        const Bitboard legal = own & ~rowMoves.checked[1 - side];
+        // Where two moves may reach one number (MayRepeatNumbers): with no
+        // men alike, the men of the side not to move and all but two on an
+        // axis of a mirror in a long diagonal.
+        Bitboard repeat = alikeRepeats;
+        if (!like) {
+          const bool lastStill = menOf.white[last] != (side == 0);
+          for (const Bitboard axis : kLongDiagonals) {
+            if (rowStrikes.own[1 - side] & ~axis) continue;
+            const int on = __builtin_popcountll(others & axis);
+            if (on + 1 >= men - 2) repeat |= axis;
+            if (!lastStill && on >= men - 2) repeat |= ~axis;
+          }
+        }
+        Bitboard takes = 0;
+        for (int x = 0; x < rowMoves.takeCount[side]; ++x) takes |= rowMoves.takes[side][x].at;
+        // No capture, no repeat, no mate: the counts of the row stand.
+        const std::uint8_t* quiet = rowMoves.quiet[side];
+        const Bitboard noMoves = RowHolding(quiet, 0);
+        const Bitboard plain = legal & ~repeat & ~takes & ~(rowMoves.checked[side] & noMoves);
+        std::memset(table.cells[side].data() + rowStart, kDraw, static_cast<std::size_t>(cells));
+        std::uint8_t* counters = open[side].data() + rowStart;
+        for (int s = 0; s < cells; ++s) counters[s] = (plain >> s) & 1 ? quiet[s] : 0;
+        const Bitboard stalemates = plain & noMoves;
+        settled[side][w] = (inRange & ~legal) | stalemates;
+        none[side][w] = inRange & ~legal;
+        intoWin[side][w] = 0;
+        if (stalemates) note(side, rowStart, kDraw);
+        busy[side] = legal & ~plain;
+        busyAny |= busy[side];
+      }
+    };
+    // The number after `index`: without pawns, the row's next busy one.
+    auto following = [&](std::uint64_t index) {
+      if (!byRowMoves || digit == lastRadix - 1) return index + 1;
+      const int d = digit;
+      const Bitboard rest = busyAny & (~Bitboard{1} << d);
+      if (!rest) {
+        digit = lastRadix - 1;
+        return index - static_cast<std::uint64_t>(d) + static_cast<std::uint64_t>(lastRadix);
+      }
+      const int next = __builtin_ctzll(rest);
+      digit = next - 1;
+      return index - static_cast<std::uint64_t>(d) + static_cast<std::uint64_t>(next);
+    };
+    for (std::uint64_t index = begin; index < end; index = following(index)) {
       if ((index & 63) == 0)
         settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] =
             intoWin[0][index >> 6] = intoWin[1][index >> 6] = 0;
@@ -1388,6 +1692,11 @@ void Builder::Solve(Table& table) {
           digit = lastRadix - 1;
           continue;
         }
+        if (byRowMoves) {
+          rowMoves.Fill(p, others, before);
+          settleRow(index);
+          if (!(busyAny & 1)) continue;
+        }
       } else {
         p.sq[men - 1] = digit + lastBase;
       }
@@ -1396,7 +1705,7 @@ void Builder::Solve(Table& table) {
       // The row's other men stand apart (NoPositionInRow), the kings too
       // but where the last man is the Black king.
       const Bitboard lastBit = Bit(p.sq[men - 1]), occupied = others | lastBit;
-      bool distinct = !(others & lastBit) && (men > 2 || fast::Apart(p.sq[0], p.sq[1]));
+      bool distinct = byRowMoves || (!(others & lastBit) && (men > 2 || fast::Apart(p.sq[0], p.sq[1])));
       // Off the diagonal the triangle's king has one image: every number
       // there is a position's own.
       // On it, with no men alike, the first man off the diagonal must stand
@@ -1413,7 +1722,8 @@ void Builder::Solve(Table& table) {
           if ((like >> j & 1) && p.sq[j] > p.sq[j + 1]) return false;
         return true;
       };
-      distinct = distinct && (pawns  ? !like || ascending()
+      distinct = distinct && (byRowMoves ? true
+                              : pawns ? !like || ascending()
                               : like ? ascending() && (!OnLongDiagonal(p.sq[0]) ||
                                                        index <= SortedAlike(MirroredDigits(index, men), men, like))
                                      : !OnLongDiagonal(p.sq[0]) || belowFirst());
@@ -1429,12 +1739,24 @@ void Builder::Solve(Table& table) {
         noPosition(1);
         continue;
       }
-      const Strikes strikes(p, occupied, before, rowStrikes);
+      // Each man's strikes, where a side in check needs them (CountMoves).
+      Strikes strikes;
+      bool struck = false;
+      auto strikesNow = [&]() -> const Strikes& {
+        if (!struck) strikes = Strikes(p, occupied, before, rowStrikes), struck = true;
+        return strikes;
+      };
+      const int at = p.sq[men - 1];
+      bool checked[2];
+      for (int side = 0; side < 2; ++side)
+        checked[side] = byRowMoves ? (rowMoves.checked[side] >> at) & 1 : strikesNow().inCheck[side];
       // With men alike (and no pawns) the answer holds for both sides.
-      const bool alikeRepeat = like && !pawns && MayRepeatNumbersAlike(p);
+      const bool alikeRepeat =
+          like && !pawns && (byRowMoves ? (alikeRepeats >> at) & 1 : MayRepeatNumbersAlike(p));
       for (int side = 0; side < 2; ++side) {
         const bool white = side == 0;
-        if (strikes.inCheck[1 - side]) {
+        if (byRowMoves && !((busy[side] >> at) & 1)) continue;  // settleRow wrote it
+        if (checked[1 - side]) {
           noPosition(side);
           continue;
         }
@@ -1468,7 +1790,7 @@ void Builder::Solve(Table& table) {
           }
           exit(lastTakes[side][taken]);
         };
-        const bool inCheck = strikes.inCheck[side];
+        const bool inCheck = checked[side];
         auto promote = [&](int i, int taken) {
           for (int n = 0; n < 4; ++n) {
             const int x = exitOf(taken, i, kPromotions[n]);
@@ -1492,8 +1814,25 @@ void Builder::Solve(Table& table) {
             exit(e.table->cells[!white != e.swapped ? 0 : 1][promotionBase[i][n] + digit(promotionFlip[i][n])]);
           }
         };
-        if (like && !pawns ? !alikeRepeat : !MayRepeatNumbers(p, strikes.occupied, strikes.own[white ? 1 : 0])) {
-          const int quiet = CountMoves(p, strikes, white, capture, promote);
+        // The squares of the side not to move.
+        const Bitboard still = rowStrikes.own[1 - side] | (menOf.white[men - 1] != white ? lastBit : 0);
+        if (like && !pawns ? !alikeRepeat : !MayRepeatNumbers(p, occupied, still)) {
+          int quiet;
+          if (byRowMoves) {
+            quiet = rowMoves.quiet[side][at];
+            const RowMoves::Take* take = rowMoves.takes[side];
+            for (int x = 0; x < rowMoves.takeCount[side]; ++x) {
+              if (!((take[x].at >> at) & 1)) continue;
+              const int i = take[x].man, taken = take[x].taken, from = p.sq[i], to = p.sq[taken];
+              p.sq[i] = to;
+              p.sq[taken] = -1;
+              capture(i, taken);
+              p.sq[i] = from;
+              p.sq[taken] = to;
+            }
+          } else {
+            quiet = CountMoves(p, strikesNow(), white, capture, promote);
+          }
           moves += quiet;
           anyMove = anyMove || quiet > 0;
         } else {
