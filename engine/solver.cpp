@@ -631,6 +631,30 @@ constexpr auto kBytesOf = [] {
   return bytes;
 }();
 
+// What a position's moves give the side to move, gathered move by move: the
+// quickest win by a capture, the longest loss by a capture into a win of the
+// other side, and the moves that may yet be lost (quiet ones, and captures
+// into a draw, which never are).
+struct Outcome {
+  bool anyMove = false;
+  int captureWin = 0, captureLoss = 0, moves = 0;
+  void Exit(Value v) {
+    anyMove = true;
+    if (IsLoss(v)) {
+      const int win = v - kLost + 1;
+      captureWin = captureWin == 0 ? win : std::min(captureWin, win);
+    } else if (IsWin(v)) {
+      captureLoss = std::max(captureLoss, static_cast<int>(v));
+    } else {
+      ++moves;
+    }
+  }
+  void Quiet(int n) {
+    moves += n;
+    anyMove = anyMove || n > 0;
+  }
+};
+
 // What the setup needs of the positions of a row (the men but the last on
 // `others`, the last man on each square off them), worked once a row for
 // both sides to move: where each king is struck, and the quiet moves and the
@@ -1572,6 +1596,47 @@ void Builder::Solve(Table& table) {
     std::uint64_t promotionBase[kMaxMen][4];
     int promotionFlip[kMaxMen][4];
     std::uint32_t promotionsKnown = 0;
+    // The value of the capture (made on p) by man i of man `taken`, for the
+    // side to move after it. The last man taking another leaves the same
+    // position from any of its squares: looked up once a row.
+    auto captured = [&](int side, int i, int taken) {
+      const bool nextWhite = side == 1;
+      if (i != men - 1) return afterCapture(p, taken, nextWhite);
+      const std::uint32_t key = 1u << (side * kMaxMen + taken);
+      if (!(lastTakesKnown & key)) {
+        lastTakes[side][taken] = afterCapture(p, taken, nextWhite);
+        lastTakesKnown |= key;
+      }
+      return lastTakes[side][taken];
+    };
+    // Writes what the moves of the position give (its cell holding a draw,
+    // its counter 0, its bits clear).
+    auto settlePosition = [&](int side, std::uint64_t index, const Outcome& o, bool inCheck) {
+      Value& cell = table.cells[side][index];
+      const std::uint64_t bit = std::uint64_t{1} << (index & 63);
+      if (!o.anyMove) {
+        cell = inCheck ? kLost : kDraw;
+        if (inCheck) countLoss(slot, side, cell);
+        note(side, index, cell);
+        settled[side][index >> 6] |= bit;
+      } else if (o.captureWin) {
+        cell = static_cast<Value>(o.captureWin);  // a quiet move may mate sooner
+        note(side, index, cell);
+        deepest = std::max(deepest, o.captureWin);
+      } else if (o.moves == 0) {  // every move a capture into a win
+        cell = lossValue(o.captureLoss);
+        countLoss(slot, side, cell);
+        note(side, index, cell);
+        deepest = std::max(deepest, o.captureLoss + 1);
+        settled[side][index >> 6] |= bit;
+      } else {
+        open[side][index] = static_cast<std::uint8_t>(o.moves);
+        if (o.captureLoss) {
+          intoWin[side][index >> 6] |= bit;
+          cell = static_cast<Value>(kLost + o.captureLoss);  // for lossDepth, not settled
+        }
+      }
+    };
     // Without pawns the rows are written at once (settleRow), but for the
     // positions of `busy`, to which the loop goes on from one to the next.
     Bitboard busy[2] = {}, busyAny = 0;
@@ -1638,7 +1703,28 @@ void Builder::Solve(Table& table) {
         none[side][w] = inRange & ~legal;
         intoWin[side][w] = 0;
         if (stalemates) note(side, rowStart, kDraw);
-        busy[side] = legal & ~plain;
+        // The positions with a capture, or in check with no quiet move, one
+        // at a time from the row's moves.
+        const RowMoves::Take* take = rowMoves.takes[side];
+        for (Bitboard t = legal & ~repeat & ~plain; t; t &= t - 1) {
+          const int at = __builtin_ctzll(t);
+          p.sq[last] = at;
+          Outcome o;
+          o.Quiet(quiet[at]);
+          for (int x = 0; x < rowMoves.takeCount[side]; ++x) {
+            if (!((take[x].at >> at) & 1)) continue;
+            const int i = take[x].man, taken = take[x].taken, from = p.sq[i], to = p.sq[taken];
+            p.sq[i] = to;
+            p.sq[taken] = -1;
+            o.Exit(captured(side, i, taken));
+            p.sq[i] = from;
+            p.sq[taken] = to;
+          }
+          settlePosition(side, rowStart + static_cast<std::uint64_t>(at), o, (rowMoves.checked[side] >> at) & 1);
+        }
+        p.sq[last] = 0;
+        // The repeats go one at a time, move by move.
+        busy[side] = legal & repeat;
         busyAny |= busy[side];
       }
     };
@@ -1760,36 +1846,11 @@ void Builder::Solve(Table& table) {
           noPosition(side);
           continue;
         }
-        Value& cell = table.cells[side][index];
-        cell = kDraw;
+        table.cells[side][index] = kDraw;
         open[side][index] = 0;
-        bool anyMove = false;
-        int captureWin = 0, captureLoss = 0, moves = 0;
-        auto exit = [&](Value v) {
-          anyMove = true;
-          if (IsLoss(v)) {
-            const int win = v - kLost + 1;
-            captureWin = captureWin == 0 ? win : std::min(captureWin, win);
-          } else if (IsWin(v)) {
-            captureLoss = std::max(captureLoss, static_cast<int>(v));
-          } else {
-            ++moves;  // a capture into a draw: never lost
-          }
-        };
-        auto capture = [&](int i, int taken) {
-          if (i != men - 1) {
-            exit(afterCapture(p, taken, !white));
-            return;
-          }
-          // The last man taking another leaves the same position from any
-          // of its squares: looked up once a row.
-          const std::uint32_t key = 1u << (side * kMaxMen + taken);
-          if (!(lastTakesKnown & key)) {
-            lastTakes[side][taken] = afterCapture(p, taken, !white);
-            lastTakesKnown |= key;
-          }
-          exit(lastTakes[side][taken]);
-        };
+        Outcome outcome;
+        auto exit = [&](Value v) { outcome.Exit(v); };
+        auto capture = [&](int i, int taken) { exit(captured(side, i, taken)); };
         const bool inCheck = checked[side];
         auto promote = [&](int i, int taken) {
           for (int n = 0; n < 4; ++n) {
@@ -1817,24 +1878,7 @@ void Builder::Solve(Table& table) {
         // The squares of the side not to move.
         const Bitboard still = rowStrikes.own[1 - side] | (menOf.white[men - 1] != white ? lastBit : 0);
         if (like && !pawns ? !alikeRepeat : !MayRepeatNumbers(p, occupied, still)) {
-          int quiet;
-          if (byRowMoves) {
-            quiet = rowMoves.quiet[side][at];
-            const RowMoves::Take* take = rowMoves.takes[side];
-            for (int x = 0; x < rowMoves.takeCount[side]; ++x) {
-              if (!((take[x].at >> at) & 1)) continue;
-              const int i = take[x].man, taken = take[x].taken, from = p.sq[i], to = p.sq[taken];
-              p.sq[i] = to;
-              p.sq[taken] = -1;
-              capture(i, taken);
-              p.sq[i] = from;
-              p.sq[taken] = to;
-            }
-          } else {
-            quiet = CountMoves(p, strikesNow(), white, capture, promote);
-          }
-          moves += quiet;
-          anyMove = anyMove || quiet > 0;
+          outcome.Quiet(CountMoves(p, strikesNow(), white, capture, promote));
         } else {
           std::uint64_t seen[kMaxMoves];
           int seenCount = 0;
@@ -1845,33 +1889,12 @@ void Builder::Solve(Table& table) {
             }
             // Moves into one number (p holds the move made) count once, as
             // the un-moves from that number find this position once.
-            anyMove = true;
-            if (AddOnce(seen, seenCount, IndexOf(p.sq, men, like))) ++moves;
+            outcome.Quiet(AddOnce(seen, seenCount, IndexOf(p.sq, men, like)) ? 1 : 0);
+            outcome.anyMove = true;
             return true;
           });
         }
-        if (!anyMove) {
-          cell = inCheck ? kLost : kDraw;
-          if (inCheck) countLoss(slot, side, cell);
-          note(side, index, cell);
-          settled[side][index >> 6] |= bit;
-        } else if (captureWin) {
-          cell = static_cast<Value>(captureWin);  // a quiet move may mate sooner
-          note(side, index, cell);
-          deepest = std::max(deepest, captureWin);
-        } else if (moves == 0) {  // every move a capture into a win
-          cell = lossValue(captureLoss);
-          countLoss(slot, side, cell);
-          note(side, index, cell);
-          deepest = std::max(deepest, captureLoss + 1);
-          settled[side][index >> 6] |= bit;
-        } else {
-          open[side][index] = static_cast<std::uint8_t>(moves);
-          if (captureLoss) {
-            intoWin[side][index >> 6] |= bit;
-            cell = static_cast<Value>(kLost + captureLoss);  // for lossDepth, not settled
-          }
-        }
+        settlePosition(side, index, outcome, inCheck);
         if (pawnsFaceToFace)
           forEachEpChance(p, white, [&](int square, Value best) {
             found[static_cast<std::size_t>(slot)].push_back({epKey(index, side, square), best});
