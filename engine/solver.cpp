@@ -1445,12 +1445,13 @@ void Builder::Solve(Table& table) {
   }
   // The value of the position after a capture or a promotion (made on the
   // placement), for the side then to move.
-  auto afterExit = [&](const Placement& p, int exit, bool nextWhite) {
+  auto cellAfter = [&](const Placement& p, int exit, bool nextWhite) {
     const Exit& e = exits[static_cast<std::size_t>(exit)];
     int squares[kMaxMen];
     for (int i = 0; i < e.men; ++i) squares[i] = p.sq[e.from[i]] ^ e.flip;
-    return e.table->cells[nextWhite != e.swapped ? 0 : 1][e.numbering.Index(squares)];
+    return &e.table->cells[nextWhite != e.swapped ? 0 : 1][e.numbering.Index(squares)];
   };
+  auto afterExit = [&](const Placement& p, int exit, bool nextWhite) { return *cellAfter(p, exit, nextWhite); };
   auto afterCapture = [&](const Placement& p, int taken, bool nextWhite) {
     return afterExit(p, exitOf(taken, -1, Kind::King), nextWhite);
   };
@@ -1697,30 +1698,69 @@ void Builder::Solve(Table& table) {
         const Bitboard plain = legal & ~repeat & ~takes & ~(rowMoves.checked[side] & noMoves);
         std::memset(table.cells[side].data() + rowStart, kDraw, static_cast<std::size_t>(cells));
         std::uint8_t* counters = open[side].data() + rowStart;
-        for (int s = 0; s < cells; ++s) counters[s] = (plain >> s) & 1 ? quiet[s] : 0;
+        for (int b = 0; b < cells / 8; ++b) {
+          std::uint64_t word;
+          std::memcpy(&word, quiet + 8 * b, 8);
+          word &= kBytesOf[(plain >> (8 * b)) & 255] * 0xff;
+          std::memcpy(counters + 8 * b, &word, 8);
+        }
+        for (int s = cells & ~7; s < cells; ++s) counters[s] = (plain >> s) & 1 ? quiet[s] : 0;
         const Bitboard stalemates = plain & noMoves;
         settled[side][w] = (inRange & ~legal) | stalemates;
         none[side][w] = inRange & ~legal;
         intoWin[side][w] = 0;
         if (stalemates) note(side, rowStart, kDraw);
         // The positions with a capture, or in check with no quiet move, one
-        // at a time from the row's moves.
+        // at a time from the row's moves: first where each capture by a man
+        // of the row leads, its cell fetched ahead (the tables after are
+        // read all over), then what they give.
         const RowMoves::Take* take = rowMoves.takes[side];
-        for (Bitboard t = legal & ~repeat & ~plain; t; t &= t - 1) {
-          const int at = __builtin_ctzll(t);
-          p.sq[last] = at;
-          Outcome o;
-          o.Quiet(quiet[at]);
-          for (int x = 0; x < rowMoves.takeCount[side]; ++x) {
-            if (!((take[x].at >> at) & 1)) continue;
-            const int i = take[x].man, taken = take[x].taken, from = p.sq[i], to = p.sq[taken];
+        const Bitboard single = legal & ~repeat & ~plain;
+        const Value* after[64 * kMaxMen * kMaxMen];
+        int afterCount = 0;
+        for (int x = 0; x < rowMoves.takeCount[side]; ++x) {
+          const int i = take[x].man, taken = take[x].taken, from = p.sq[i];
+          if (i == last) continue;
+          const int exit = exitOf(taken, -1, Kind::King);
+          for (Bitboard t = take[x].at & single; t; t &= t - 1) {
+            const int at = __builtin_ctzll(t);
+            p.sq[last] = at;
+            const int to = p.sq[taken];
             p.sq[i] = to;
             p.sq[taken] = -1;
-            o.Exit(captured(side, i, taken));
+            after[afterCount] = cellAfter(p, exit, side == 1);
+            __builtin_prefetch(after[afterCount++]);
             p.sq[i] = from;
             p.sq[taken] = to;
           }
-          settlePosition(side, rowStart + static_cast<std::uint64_t>(at), o, (rowMoves.checked[side] >> at) & 1);
+        }
+        Outcome outcomes[64];
+        for (Bitboard t = single; t; t &= t - 1) {
+          const int at = __builtin_ctzll(t);
+          outcomes[at] = Outcome();
+          outcomes[at].Quiet(quiet[at]);
+        }
+        afterCount = 0;
+        for (int x = 0; x < rowMoves.takeCount[side]; ++x) {
+          const int i = take[x].man, taken = take[x].taken;
+          for (Bitboard t = take[x].at & single; t; t &= t - 1) {
+            const int at = __builtin_ctzll(t);
+            if (i != last) {
+              outcomes[at].Exit(*after[afterCount++]);
+              continue;
+            }
+            p.sq[last] = at;
+            const int from = p.sq[i], to = p.sq[taken];
+            p.sq[i] = to;
+            p.sq[taken] = -1;
+            outcomes[at].Exit(captured(side, i, taken));
+            p.sq[i] = from;
+            p.sq[taken] = to;
+          }
+        }
+        for (Bitboard t = single; t; t &= t - 1) {
+          const int at = __builtin_ctzll(t);
+          settlePosition(side, rowStart + static_cast<std::uint64_t>(at), outcomes[at], (rowMoves.checked[side] >> at) & 1);
         }
         p.sq[last] = 0;
         // The repeats go one at a time, move by move.
