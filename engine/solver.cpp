@@ -659,7 +659,8 @@ struct Outcome {
 // `others`, the last man on each square off them), worked once a row for
 // both sides to move: where each king is struck, and the quiet moves and the
 // captures of the side to move, as CountMoves finds them one position at a
-// time. Pieces only, no pawns.
+// time. The last man a piece, and no pawns of the side it stands for when
+// it is Black's (the material's order then leaves Black no pawns).
 struct RowMoves {
   // Adds 1 to count[s] for each square s of `squares`.
   static void AddBits(std::uint8_t* count, Bitboard squares) {
@@ -670,14 +671,84 @@ struct RowMoves {
       std::memcpy(count + 8 * b, &word, 8);
     }
   }
+  // Man `man` taking man `taken` (-1: a pawn's push onto `to`), and
+  // promoting where `promotes`.
   struct Take {
-    Bitboard at;  // the last man's squares where man `man` may take man `taken`
+    Bitboard at;  // the last man's squares where the move is legal
     int man, taken;
+    int to = -1;
+    bool promotes = false;
   };
   Bitboard checked[2] = {};  // where the White king, the Black king is struck
   std::uint8_t quiet[2][64] = {};
   Take takes[2][kMaxMen * kMaxMen] = {};
   int takeCount[2] = {};
+
+  static bool StartRank(int sq, bool white) { return white ? sq < 16 : sq >= 48; }
+
+  // The moves out of check of pawn i of the side of the king on `king`: its
+  // pushes counted (onto the last rank, its promotions taken), its captures
+  // taken. Returns the squares of the last man where it is pinned.
+  static Bitboard Pawn(const Placement& p, Bitboard others, const Bitboard* before, int i, int king, Bitboard free,
+                       Take* take, int& n, std::uint8_t* count) {
+    const Men& m = *p.material;
+    const int last = p.men - 1, from = p.sq[i];
+    const bool white = m.white[i], lastOwn = m.white[last] == white;
+    const int one = from + (white ? 8 : -8), two = one + (white ? 8 : -8);
+    // Where it may go for each square of the last man: anywhere, or along
+    // the line it is pinned on.
+    Bitboard pinned = 0, pinnedByLast = 0, pinRay = 0;
+    int pinner = -1;
+    if (const int line = kLines.kind[king][from]; line && !(kLines.between[king][from] & others)) {
+      const Bitboard past = kLines.beyond[king][from] & AttacksOf(Kind::Queen, from, others);
+      if (const Bitboard stop = past & others) {
+        const int b = __builtin_ctzll(stop), j = p.ManOn(b);
+        if (m.white[j] != white && Slides(m.kinds[j], line)) {
+          pinner = j;
+          pinned = ~kLines.between[king][b];
+          pinRay = kLines.between[king][b] | stop;
+        }
+      }
+      if (!lastOwn && Slides(m.kinds[last], line)) pinnedByLast = past & ~others;
+    }
+    auto ray = [&](int s) {
+      if ((pinned >> s) & 1) return pinRay;
+      if ((pinnedByLast >> s) & 1) return kLines.between[king][s] | Bit(s);
+      return ~Bitboard{0};
+    };
+    Bitboard pushes = 0;  // where the push onto the last rank is legal
+    if (!((others >> one) & 1)) {
+      const bool doubles = StartRank(from, white) && !((others >> two) & 1);
+      for (int s = 0; s < 64; ++s) {
+        if (s == one) continue;
+        const Bitboard may = ray(s);
+        if (!((may >> one) & 1)) continue;
+        if (LastRank(one)) {
+          pushes |= Bit(s);
+          continue;
+        }
+        count[s] = static_cast<std::uint8_t>(count[s] + 1 + (doubles && s != two && ((may >> two) & 1)));
+      }
+    }
+    if (pushes) take[n++] = {free & pushes, i, -1, one, true};
+    Bitboard enemies = 0;
+    for (int j = 2; j < last; ++j)
+      if (m.white[j] != white) enemies |= Bit(p.sq[j]);
+    for (Bitboard t = before[i] & enemies; t; t &= t - 1) {
+      const int to = __builtin_ctzll(t), j = p.ManOn(to);
+      take[n++] = {free & (j == pinner ? ~Bitboard{0} : ~pinned & ~pinnedByLast), i, j, -1, LastRank(to)};
+    }
+    if (!lastOwn) {
+      // The last man where the pawn strikes it, off a pin or on the line.
+      Bitboard at = 0;
+      for (Bitboard t = before[i] & ~others; t; t &= t - 1)
+        if (const int s = __builtin_ctzll(t); (ray(s) >> s) & 1) at |= Bit(s);
+      constexpr Bitboard kEnds = 0xff000000000000ffull;
+      if (at & free & ~kEnds) take[n++] = {at & free & ~kEnds, i, last, -1, false};
+      if (at & free & kEnds) take[n++] = {at & free & kEnds, i, last, -1, true};
+    }
+    return pinned | pinnedByLast;
+  }
 
   // `before`: each man's strikes but the last man's, the last man off the
   // board.
@@ -737,6 +808,10 @@ struct RowMoves {
       Bitboard pinnedAt[kMaxMen] = {};
       for (int i = 2; i < last; ++i) {
         if (m.white[i] != white) continue;
+        if (m.kinds[i] == Kind::Pawn) {
+          pinnedAt[i] = Pawn(p, others, before, i, king, free, take, n, count);
+          continue;
+        }
         const int from = p.sq[i];
         const Kind kind = m.kinds[i];
         const bool slider = IsSlider(kind);
@@ -813,13 +888,13 @@ struct RowMoves {
       // men's captures of it and steps between, pinned men never.
       if (check) {
         const int checkFirst = n;
-        auto addTake = [&](int man, int taken, Bitboard at) {
+        auto addTake = [&](int man, int taken, Bitboard at, int to = -1, bool promotes = false) {
           for (int x = checkFirst; x < n; ++x)
-            if (take[x].man == man && take[x].taken == taken) {
+            if (take[x].man == man && take[x].taken == taken && take[x].to == to) {
               take[x].at |= at;
               return;
             }
-          take[n++] = {at, man, taken};
+          take[n++] = {at, man, taken, to, promotes};
         };
         int checker[kMaxMen];
         Bitboard gives[kMaxMen];
@@ -844,6 +919,19 @@ struct RowMoves {
             const Bitboard occupied = others | at;
             for (int i = 2; i < last; ++i) {
               if (m.white[i] != white || ((pinnedAt[i] >> s) & 1)) continue;
+              if (m.kinds[i] == Kind::Pawn) {
+                // A push between, or a capture of the checking man.
+                const int one = p.sq[i] + (white ? 8 : -8), two = one + (white ? 8 : -8);
+                if (!((occupied >> one) & 1)) {
+                  if ((allowed >> one) & 1) {
+                    if (LastRank(one)) addTake(i, -1, at, one, true);
+                    else ++moves;
+                  }
+                  if (StartRank(p.sq[i], white) && !((occupied >> two) & 1) && ((allowed >> two) & 1)) ++moves;
+                }
+                if ((before[i] >> from) & 1) addTake(i, by, at, -1, LastRank(from));
+                continue;
+              }
               const Bitboard reach = IsSlider(m.kinds[i]) ? AttacksOf(m.kinds[i], p.sq[i], occupied) : before[i];
               moves += __builtin_popcountll(reach & allowed & ~occupied);
               if ((reach >> from) & 1) addTake(i, by, at);
@@ -1274,8 +1362,9 @@ void Builder::Solve(Table& table) {
   for (int i = 2; i < men; ++i)
     if (m.kinds[i] == Kind::Pawn) pawnsOf[m.white[i] ? 0 : 1] = true;
   const bool pawnsFaceToFace = pawnsOf[0] && pawnsOf[1];
-  // Without pawns the setup counts the moves of a row at once (RowMoves).
-  const bool byRowMoves = !pawns && men > 2;
+  // The setup counts the moves of a row at once (RowMoves) where the last
+  // man is a piece (and so Black has no pawns).
+  const bool byRowMoves = men > 2 && !numbering.Pawn(men - 1);
   const std::uint64_t count = numbering.count;
   // Every cell of both arrays is written by the setup, on its threads.
   for (auto& side : table.cells) Cells(count).swap(side);
@@ -1610,6 +1699,32 @@ void Builder::Solve(Table& table) {
       }
       return lastTakes[side][taken];
     };
+    // What the promotions (made on p) by man i taking man `taken` (-1: by a
+    // push) give the side to move.
+    auto promoted = [&](int side, int i, int taken, Outcome& o) {
+      const bool white = side == 0;
+      for (int n = 0; n < 4; ++n) {
+        const int x = exitOf(taken, i, kPromotions[n]);
+        const Exit& e = exits[static_cast<std::size_t>(x)];
+        if (!e.byRow) {
+          o.Exit(afterExit(p, x, !white));
+          continue;
+        }
+        // The last man's digit in the table after, on his square there
+        // (the board turned with a swap, the White king brought onto
+        // files a-d).
+        auto digit = [&](int flip) { return e.numbering.Digit(e.men - 1, p.sq[men - 1] ^ flip); };
+        const std::uint32_t key = 1u << (i * 4 + n);
+        if (!(promotionsKnown & key)) {
+          int squares[kMaxMen];
+          for (int j = 0; j < e.men; ++j) squares[j] = p.sq[e.from[j]] ^ e.flip;
+          promotionFlip[i][n] = e.flip ^ ((squares[0] & 4) ? 7 : 0);
+          promotionBase[i][n] = e.numbering.Index(squares) - digit(promotionFlip[i][n]);
+          promotionsKnown |= key;
+        }
+        o.Exit(e.table->cells[!white != e.swapped ? 0 : 1][promotionBase[i][n] + digit(promotionFlip[i][n])]);
+      }
+    };
     // Writes what the moves of the position give (its cell holding a draw,
     // its counter 0, its bits clear).
     auto settlePosition = [&](int side, std::uint64_t index, const Outcome& o, bool inCheck) {
@@ -1654,7 +1769,7 @@ void Builder::Solve(Table& table) {
       const int last = men - 1, previous = p.sq[last - 1];
       Bitboard own = ~others & inRange;
       if ((like >> (last - 1)) & 1) own &= previous == 63 ? 0 : ~Bitboard{0} << (previous + 1);
-      if (OnLongDiagonal(p.sq[0])) {
+      if (!pawns && OnLongDiagonal(p.sq[0])) {
         if (like) {
           for (Bitboard t = own; t; t &= t - 1) {
             const std::uint64_t index = rowStart + static_cast<std::uint64_t>(__builtin_ctzll(t));
@@ -1667,7 +1782,7 @@ void Builder::Solve(Table& table) {
         }
       }
       alikeRepeats = 0;
-      if (like) {
+      if (like && !pawns) {
         for (Bitboard t = own; t; t &= t - 1) {
           p.sq[last] = __builtin_ctzll(t);
           if (MayRepeatNumbersAlike(p)) alikeRepeats |= t & -t;
@@ -1681,7 +1796,7 @@ void Builder::Solve(Table& table) {
         // men alike, the men of the side not to move and all but two on an
         // axis of a mirror in a long diagonal.
         Bitboard repeat = alikeRepeats;
-        if (!like) {
+        if (!like && !pawns) {
           const bool lastStill = menOf.white[last] != (side == 0);
           for (const Bitboard axis : kLongDiagonals) {
             if (rowStrikes.own[1 - side] & ~axis) continue;
@@ -1720,7 +1835,7 @@ void Builder::Solve(Table& table) {
         int afterCount = 0;
         for (int x = 0; x < rowMoves.takeCount[side]; ++x) {
           const int i = take[x].man, taken = take[x].taken, from = p.sq[i];
-          if (i == last) continue;
+          if (i == last || take[x].promotes) continue;
           const int exit = exitOf(taken, -1, Kind::King);
           for (Bitboard t = take[x].at & single; t; t &= t - 1) {
             const int at = __builtin_ctzll(t);
@@ -1745,17 +1860,18 @@ void Builder::Solve(Table& table) {
           const int i = take[x].man, taken = take[x].taken;
           for (Bitboard t = take[x].at & single; t; t &= t - 1) {
             const int at = __builtin_ctzll(t);
-            if (i != last) {
+            if (i != last && !take[x].promotes) {
               outcomes[at].Exit(*after[afterCount++]);
               continue;
             }
             p.sq[last] = at;
-            const int from = p.sq[i], to = p.sq[taken];
+            const int from = p.sq[i], to = taken >= 0 ? p.sq[taken] : take[x].to;
             p.sq[i] = to;
-            p.sq[taken] = -1;
-            outcomes[at].Exit(captured(side, i, taken));
+            if (taken >= 0) p.sq[taken] = -1;
+            if (take[x].promotes) promoted(side, i, taken, outcomes[at]);
+            else outcomes[at].Exit(captured(side, i, taken));
             p.sq[i] = from;
-            p.sq[taken] = to;
+            if (taken >= 0) p.sq[taken] = to;
           }
         }
         for (Bitboard t = single; t; t &= t - 1) {
@@ -1892,29 +2008,7 @@ void Builder::Solve(Table& table) {
         auto exit = [&](Value v) { outcome.Exit(v); };
         auto capture = [&](int i, int taken) { exit(captured(side, i, taken)); };
         const bool inCheck = checked[side];
-        auto promote = [&](int i, int taken) {
-          for (int n = 0; n < 4; ++n) {
-            const int x = exitOf(taken, i, kPromotions[n]);
-            const Exit& e = exits[static_cast<std::size_t>(x)];
-            if (!e.byRow) {
-              exit(afterExit(p, x, !white));
-              continue;
-            }
-            // The last man's digit in the table after, on his square there
-            // (the board turned with a swap, the White king brought onto
-            // files a-d).
-            auto digit = [&](int flip) { return e.numbering.Digit(e.men - 1, p.sq[men - 1] ^ flip); };
-            const std::uint32_t key = 1u << (i * 4 + n);
-            if (!(promotionsKnown & key)) {
-              int squares[kMaxMen];
-              for (int j = 0; j < e.men; ++j) squares[j] = p.sq[e.from[j]] ^ e.flip;
-              promotionFlip[i][n] = e.flip ^ ((squares[0] & 4) ? 7 : 0);
-              promotionBase[i][n] = e.numbering.Index(squares) - digit(promotionFlip[i][n]);
-              promotionsKnown |= key;
-            }
-            exit(e.table->cells[!white != e.swapped ? 0 : 1][promotionBase[i][n] + digit(promotionFlip[i][n])]);
-          }
-        };
+        auto promote = [&](int i, int taken) { promoted(side, i, taken, outcome); };
         // The squares of the side not to move.
         const Bitboard still = rowStrikes.own[1 - side] | (menOf.white[men - 1] != white ? lastBit : 0);
         if (like && !pawns ? !alikeRepeat : !MayRepeatNumbers(p, occupied, still)) {
