@@ -659,8 +659,7 @@ struct Outcome {
 // `others`, the last man on each square off them), worked once a row for
 // both sides to move: where each king is struck, and the quiet moves and the
 // captures of the side to move, as CountMoves finds them one position at a
-// time. The last man a piece, and no pawns of the side it stands for when
-// it is Black's (the material's order then leaves Black no pawns).
+// time. Captures en passant are left to the chances (forEachEpChance).
 struct RowMoves {
   // Adds 1 to count[s] for each square s of `squares`.
   static void AddBits(std::uint8_t* count, Bitboard squares) {
@@ -756,8 +755,15 @@ struct RowMoves {
     const Men& m = *p.material;
     const int last = p.men - 1;
     const Kind lastKind = m.kinds[last];
-    const bool lastWhite = m.white[last];
+    const bool lastWhite = m.white[last], lastPawn = lastKind == Kind::Pawn;
     const Bitboard empty = ~others;
+    // The squares the last man may stand on (a pawn: off the first and last
+    // ranks).
+    const Bitboard squares = empty & (lastPawn ? 0x00ffffffffffff00ull : ~Bitboard{0});
+    // Where the last man strikes `target` from, over `occupied`.
+    auto lastStrikes = [&](int target, Bitboard occupied) {
+      return AttacksOf(lastKind, target, occupied, lastPawn ? !lastWhite : lastWhite);
+    };
     // The last man's squares where the side's men strike `target`: a man of
     // the row wherever the last man does not stand in its way (`reach`: its
     // strikes without the last man), and (`withLast`) the last man where it
@@ -767,7 +773,7 @@ struct RowMoves {
       for (int j = 0; j < last; ++j)
         if (m.white[j] == white && ((reach[j] >> target) & 1))
           at |= IsSlider(m.kinds[j]) ? ~kLines.between[p.sq[j]][target] : ~Bitboard{0};
-      if (withLast && lastWhite == white) at |= AttacksOf(lastKind, target, occupied);
+      if (withLast && lastWhite == white) at |= lastStrikes(target, occupied);
       return at;
     };
     checked[0] = struckBy(false, p.sq[0], before, true, others);
@@ -776,7 +782,7 @@ struct RowMoves {
       const bool white = side == 0, lastOwn = lastWhite == white;
       const int king = p.sq[side];
       // The side's positions of the row: all, out of check, in check.
-      const Bitboard legal = empty & ~checked[1 - side];
+      const Bitboard legal = squares & ~checked[1 - side];
       const Bitboard free = legal & ~checked[side], check = legal & checked[side];
       std::uint8_t* count = quiet[side];
       std::memset(count, 0, 64);
@@ -794,7 +800,7 @@ struct RowMoves {
       for (Bitboard t = fast::King[king] & (empty | enemies); t; t &= t - 1) {
         const int to = __builtin_ctzll(t);
         const Bitboard byRow = struckBy(!white, to, xray, false, 0);
-        const Bitboard struck = byRow | (lastOwn ? 0 : AttacksOf(lastKind, to, withoutKing));
+        const Bitboard struck = byRow | (lastOwn ? 0 : lastStrikes(to, withoutKing));
         if ((enemies >> to) & 1) {
           take[n++] = {legal & ~struck, side, p.ManOn(to)};
           continue;
@@ -871,18 +877,43 @@ struct RowMoves {
           lastPinned |= between[lines];
           ++lines;
         }
+      // The last man's moves from each square: a piece's strikes, a
+      // pawn's pushes (onto the last rank, promotions) and captures.
+      const int step = white ? 8 : -8;
+      auto lastMoves = [&](int s, Bitboard may, Bitboard& pushes, Bitboard& promotions) {
+        pushes = promotions = 0;
+        if (!lastPawn) {
+          pushes = AttacksOf(lastKind, s, others) & empty & may;
+          return AttacksOf(lastKind, s, others) & enemies & may;
+        }
+        if (const int one = s + step; !((others >> one) & 1)) {
+          if ((may >> one) & 1) (LastRank(one) ? promotions : pushes) |= Bit(one);
+          if (const int two = one + step; StartRank(s, white) && !((others >> two) & 1) && ((may >> two) & 1))
+            pushes |= Bit(two);
+        }
+        return AttacksOf(Kind::Pawn, s, 0, white) & enemies & may;
+      };
       if (lastOwn) {
-        Bitboard takesOf[kMaxMen] = {};
+        Bitboard takesOf[kMaxMen] = {}, promotesTaking[kMaxMen] = {}, promotesAt = 0;
         for (Bitboard t = free; t; t &= t - 1) {
           const int s = __builtin_ctzll(t);
-          Bitboard to = AttacksOf(lastKind, s, others);
+          Bitboard may = ~Bitboard{0};
           for (int l = 0; l < lines; ++l)
-            if ((between[l] >> s) & 1) to &= ray[l];
-          count[s] = static_cast<std::uint8_t>(count[s] + __builtin_popcountll(to & empty));
-          for (Bitboard x = to & enemies; x; x &= x - 1) takesOf[p.ManOn(__builtin_ctzll(x))] |= Bit(s);
+            if ((between[l] >> s) & 1) may = ray[l];
+          Bitboard pushes, promotions;
+          const Bitboard captures = lastMoves(s, may, pushes, promotions);
+          count[s] = static_cast<std::uint8_t>(count[s] + __builtin_popcountll(pushes));
+          if (promotions) promotesAt |= Bit(s);
+          for (Bitboard x = captures; x; x &= x - 1) {
+            const int to = __builtin_ctzll(x);
+            (lastPawn && LastRank(to) ? promotesTaking : takesOf)[p.ManOn(to)] |= Bit(s);
+          }
         }
-        for (int j = 2; j < last; ++j)
+        for (int j = 2; j < last; ++j) {
           if (takesOf[j]) take[n++] = {takesOf[j], last, j};
+          if (promotesTaking[j]) take[n++] = {promotesTaking[j], last, j, -1, true};
+        }
+        if (promotesAt) take[n++] = {promotesAt, last, -1, -1, true};
       }
       // In check: the king's moves, and where one man gives check, the other
       // men's captures of it and steps between, pinned men never.
@@ -904,7 +935,7 @@ struct RowMoves {
             checker[checkers] = j;
             gives[checkers++] = IsSlider(m.kinds[j]) ? ~kLines.between[p.sq[j]][king] : ~Bitboard{0};
           }
-        const Bitboard lastGives = lastOwn ? 0 : AttacksOf(lastKind, king, others);
+        const Bitboard lastGives = lastOwn ? 0 : lastStrikes(king, others);
         for (Bitboard t = check; t; t &= t - 1) {
           const int s = __builtin_ctzll(t);
           const Bitboard at = Bit(s);
@@ -937,9 +968,11 @@ struct RowMoves {
               if ((reach >> from) & 1) addTake(i, by, at);
             }
             if (lastOwn && !((lastPinned >> s) & 1)) {
-              const Bitboard reach = AttacksOf(lastKind, s, others);
-              moves += __builtin_popcountll(reach & allowed & empty);
-              if ((reach >> from) & 1) addTake(last, by, at);
+              Bitboard pushes, promotions;
+              const Bitboard captures = lastMoves(s, allowed, pushes, promotions);
+              moves += __builtin_popcountll(pushes);
+              if (promotions) addTake(last, -1, at, -1, true);
+              if ((captures >> from) & 1) addTake(last, by, at, -1, lastPawn && LastRank(from));
             }
           }
           count[s] = static_cast<std::uint8_t>(moves);
@@ -1362,9 +1395,8 @@ void Builder::Solve(Table& table) {
   for (int i = 2; i < men; ++i)
     if (m.kinds[i] == Kind::Pawn) pawnsOf[m.white[i] ? 0 : 1] = true;
   const bool pawnsFaceToFace = pawnsOf[0] && pawnsOf[1];
-  // The setup counts the moves of a row at once (RowMoves) where the last
-  // man is a piece (and so Black has no pawns).
-  const bool byRowMoves = men > 2 && !numbering.Pawn(men - 1);
+  // The setup counts the moves of a row at once (RowMoves).
+  const bool byRowMoves = men > 2;
   const std::uint64_t count = numbering.count;
   // Every cell of both arrays is written by the setup, on its threads.
   for (auto& side : table.cells) Cells(count).swap(side);
@@ -1757,10 +1789,25 @@ void Builder::Solve(Table& table) {
     // positions of `busy`, to which the loop goes on from one to the next.
     Bitboard busy[2] = {}, busyAny = 0;
     Bitboard alikeRepeats = 0;  // where MayRepeatNumbersAlike holds
-    auto settleRow = [&](std::uint64_t rowStart) {
-      const std::uint64_t w = rowStart >> 6;
-      const int cells = static_cast<int>(std::min<std::uint64_t>(64, end - rowStart));
-      const Bitboard inRange = cells == 64 ? ~Bitboard{0} : (Bitboard{1} << cells) - 1;
+    // Sets in `words` the bits of the numbers of the row whose squares are
+    // in `at`; `zero`: the number of the last man on square 0.
+    auto setBits = [](std::uint64_t* words, std::uint64_t zero, int lastBase, Bitboard at) {
+      const std::uint64_t first = zero + static_cast<std::uint64_t>(lastBase), bits = at >> lastBase;
+      const int shift = static_cast<int>(first & 63);
+      words[first >> 6] |= bits << shift;
+      if (shift && (bits >> (64 - shift))) words[(first >> 6) + 1] |= bits >> (64 - shift);
+    };
+    // The numbers [index, the row's end or `end`), the last man on square
+    // digit + lastBase at index.
+    auto settleRow = [&](std::uint64_t index) {
+      const std::uint64_t zero = index - static_cast<std::uint64_t>(digit + lastBase);
+      const std::uint64_t stop = std::min(end, index - static_cast<std::uint64_t>(digit) + lastRadix);
+      const int cells = static_cast<int>(stop - index);
+      const Bitboard inRange = (cells == 64 ? ~Bitboard{0} : (Bitboard{1} << cells) - 1) << (digit + lastBase);
+      // The words that begin in the row, cleared as the loop does on
+      // reaching a word.
+      for (std::uint64_t q = (index + 63) & ~std::uint64_t{63}; q < stop; q += 64)
+        for (int side = 0; side < 2; ++side) settled[side][q >> 6] = none[side][q >> 6] = intoWin[side][q >> 6] = 0;
       // The last man's squares where the number is the position's own (as
       // `distinct` below): off the row's men, above a man alike before it,
       // and with the White king on the long diagonal, no greater than its
@@ -1772,8 +1819,8 @@ void Builder::Solve(Table& table) {
       if (!pawns && OnLongDiagonal(p.sq[0])) {
         if (like) {
           for (Bitboard t = own; t; t &= t - 1) {
-            const std::uint64_t index = rowStart + static_cast<std::uint64_t>(__builtin_ctzll(t));
-            if (index > SortedAlike(MirroredDigits(index, men), men, like)) own &= ~(t & -t);
+            const std::uint64_t number = zero + static_cast<std::uint64_t>(__builtin_ctzll(t));
+            if (number > SortedAlike(MirroredDigits(number, men), men, like)) own &= ~(t & -t);
           }
         } else {
           bool offDiagonal = false;
@@ -1787,7 +1834,6 @@ void Builder::Solve(Table& table) {
           p.sq[last] = __builtin_ctzll(t);
           if (MayRepeatNumbersAlike(p)) alikeRepeats |= t & -t;
         }
-        p.sq[last] = 0;
       }
       busyAny = 0;
       for (int side = 0; side < 2; ++side) {
@@ -1811,20 +1857,23 @@ void Builder::Solve(Table& table) {
         const std::uint8_t* quiet = rowMoves.quiet[side];
         const Bitboard noMoves = RowHolding(quiet, 0);
         const Bitboard plain = legal & ~repeat & ~takes & ~(rowMoves.checked[side] & noMoves);
-        std::memset(table.cells[side].data() + rowStart, kDraw, static_cast<std::size_t>(cells));
-        std::uint8_t* counters = open[side].data() + rowStart;
-        for (int b = 0; b < cells / 8; ++b) {
-          std::uint64_t word;
-          std::memcpy(&word, quiet + 8 * b, 8);
-          word &= kBytesOf[(plain >> (8 * b)) & 255] * 0xff;
-          std::memcpy(counters + 8 * b, &word, 8);
-        }
-        for (int s = cells & ~7; s < cells; ++s) counters[s] = (plain >> s) & 1 ? quiet[s] : 0;
+        std::memset(table.cells[side].data() + index, kDraw, static_cast<std::size_t>(cells));
+        std::uint8_t* counters = open[side].data() + index;
+        const int from = digit + lastBase, to = from + cells;
+        int s = from;
+        if (!(from & 7))
+          for (; s + 8 <= to; s += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, quiet + s, 8);
+            word &= kBytesOf[(plain >> s) & 255] * 0xff;
+            std::memcpy(counters + (s - from), &word, 8);
+          }
+        for (; s < to; ++s) counters[s - from] = (plain >> s) & 1 ? quiet[s] : 0;
         const Bitboard stalemates = plain & noMoves;
-        settled[side][w] = (inRange & ~legal) | stalemates;
-        none[side][w] = inRange & ~legal;
-        intoWin[side][w] = 0;
-        if (stalemates) note(side, rowStart, kDraw);
+        setBits(settled[side].data(), zero, lastBase, (inRange & ~legal) | stalemates);
+        setBits(none[side].data(), zero, lastBase, inRange & ~legal);
+        for (Bitboard t = stalemates; t; t &= t - 1)
+          note(side, zero + static_cast<std::uint64_t>(__builtin_ctzll(t)), kDraw);
         // The positions with a capture, or in check with no quiet move, one
         // at a time from the row's moves: first where each capture by a man
         // of the row leads, its cell fetched ahead (the tables after are
@@ -1865,7 +1914,8 @@ void Builder::Solve(Table& table) {
               continue;
             }
             p.sq[last] = at;
-            const int from = p.sq[i], to = taken >= 0 ? p.sq[taken] : take[x].to;
+            const int from = p.sq[i];
+            const int to = taken >= 0 ? p.sq[taken] : i == last ? at + (side == 0 ? 8 : -8) : take[x].to;
             p.sq[i] = to;
             if (taken >= 0) p.sq[taken] = -1;
             if (take[x].promotes) promoted(side, i, taken, outcomes[at]);
@@ -1876,9 +1926,18 @@ void Builder::Solve(Table& table) {
         }
         for (Bitboard t = single; t; t &= t - 1) {
           const int at = __builtin_ctzll(t);
-          settlePosition(side, rowStart + static_cast<std::uint64_t>(at), outcomes[at], (rowMoves.checked[side] >> at) & 1);
+          settlePosition(side, zero + static_cast<std::uint64_t>(at), outcomes[at], (rowMoves.checked[side] >> at) & 1);
         }
-        p.sq[last] = 0;
+        if (pawnsFaceToFace)
+          for (Bitboard t = legal; t; t &= t - 1) {
+            const int at = __builtin_ctzll(t);
+            p.sq[last] = at;
+            forEachEpChance(p, side == 0, [&](int square, Value best) {
+              found[static_cast<std::size_t>(slot)].push_back(
+                  {epKey(zero + static_cast<std::uint64_t>(at), side, square), best});
+            });
+          }
+        p.sq[last] = digit + lastBase;
         // The repeats go one at a time, move by move.
         busy[side] = legal & repeat;
         busyAny |= busy[side];
@@ -1888,7 +1947,7 @@ void Builder::Solve(Table& table) {
     auto following = [&](std::uint64_t index) {
       if (!byRowMoves || digit == lastRadix - 1) return index + 1;
       const int d = digit;
-      const Bitboard rest = busyAny & (~Bitboard{1} << d);
+      const Bitboard rest = (busyAny >> lastBase) & (~Bitboard{1} << d);
       if (!rest) {
         digit = lastRadix - 1;
         return index - static_cast<std::uint64_t>(d) + static_cast<std::uint64_t>(lastRadix);
@@ -1898,7 +1957,8 @@ void Builder::Solve(Table& table) {
       return index - static_cast<std::uint64_t>(d) + static_cast<std::uint64_t>(next);
     };
     for (std::uint64_t index = begin; index < end; index = following(index)) {
-      if ((index & 63) == 0)
+      // (settleRow clears the words that begin inside a row.)
+      if ((index & 63) == 0 && (!byRowMoves || digit < 0 || digit + 1 == lastRadix))
         settled[0][index >> 6] = settled[1][index >> 6] = none[0][index >> 6] = none[1][index >> 6] =
             intoWin[0][index >> 6] = intoWin[1][index >> 6] = 0;
       if (digit < 0 || ++digit == lastRadix) {
@@ -1937,7 +1997,7 @@ void Builder::Solve(Table& table) {
         if (byRowMoves) {
           rowMoves.Fill(p, others, before);
           settleRow(index);
-          if (!(busyAny & 1)) continue;
+          if (!((busyAny >> (digit + lastBase)) & 1)) continue;
         }
       } else {
         p.sq[men - 1] = digit + lastBase;
