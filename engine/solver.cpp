@@ -1396,7 +1396,7 @@ void Builder::Solve(Table& table) {
     if (m.kinds[i] == Kind::Pawn) pawnsOf[m.white[i] ? 0 : 1] = true;
   const bool pawnsFaceToFace = pawnsOf[0] && pawnsOf[1];
   // The setup counts the moves of a row at once (RowMoves).
-  const bool byRowMoves = men > 2;
+  const bool byRowMoves = setupByRows && men > 2;
   const std::uint64_t count = numbering.count;
   // Every cell of both arrays is written by the setup, on its threads.
   for (auto& side : table.cells) Cells(count).swap(side);

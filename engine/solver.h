@@ -144,6 +144,10 @@ class Builder {
   // less. The tables are the same; tests force each way.
   enum class WinPasses { kFewer, kBack, kForward };
   WinPasses winPasses = WinPasses::kFewer;
+  // Whether the setup counts the moves of a row of positions (the last man
+  // on each of its squares) at once, or of one position at a time. The
+  // tables are the same; tests take each way (two men go one at a time).
+  bool setupByRows = true;
   // Told each material as its build starts ("KQKR").
   std::function<void(const std::string&)> onStart;
   // Told each phase of the material being solved ("setup", "pass 12").

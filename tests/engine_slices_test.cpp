@@ -67,4 +67,24 @@ TEST(EngineBuild, WinPassesBackOrForwardGiveTheSameTable) {
   }
 }
 
+// The setup's two ways of counting moves: a row at once and one position
+// at a time. Men unlike (KQKR) and alike (KNNK), a pawn the last man with
+// en passant (KPKP) and without (KBKP, KRPK).
+TEST(EngineBuild, SetupByRowsOrOneAtATimeGiveTheSameTable) {
+  std::string error;
+  const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (const char* name : {"KQKR", "KNNK", "KPKP", "KBKP", "KRPK"}) {
+    const Material material = *Material::Parse(name, error);
+    Builder byRows;
+    byRows.threads = threads;
+    const Table& expected = byRows.Build(material);
+    Builder oneAtATime;
+    oneAtATime.threads = threads;
+    oneAtATime.setupByRows = false;
+    const Table& t = oneAtATime.Build(material);
+    EXPECT_TRUE(t.cells[0] == expected.cells[0]) << name << ", White to move";
+    EXPECT_TRUE(t.cells[1] == expected.cells[1]) << name << ", Black to move";
+  }
+}
+
 }  // namespace
