@@ -894,26 +894,30 @@ struct RowMoves {
         return AttacksOf(Kind::Pawn, s, 0, white) & enemies & may;
       };
       if (lastOwn) {
-        Bitboard takesOf[kMaxMen] = {}, promotesTaking[kMaxMen] = {}, promotesAt = 0;
+        Bitboard promotesAt = 0;
         for (Bitboard t = free; t; t &= t - 1) {
           const int s = __builtin_ctzll(t);
           Bitboard may = ~Bitboard{0};
           for (int l = 0; l < lines; ++l)
             if ((between[l] >> s) & 1) may = ray[l];
           Bitboard pushes, promotions;
-          const Bitboard captures = lastMoves(s, may, pushes, promotions);
+          lastMoves(s, may, pushes, promotions);
           count[s] = static_cast<std::uint8_t>(count[s] + __builtin_popcountll(pushes));
           if (promotions) promotesAt |= Bit(s);
-          for (Bitboard x = captures; x; x &= x - 1) {
-            const int to = __builtin_ctzll(x);
-            (lastPawn && LastRank(to) ? promotesTaking : takesOf)[p.ManOn(to)] |= Bit(s);
-          }
-        }
-        for (int j = 2; j < last; ++j) {
-          if (takesOf[j]) take[n++] = {takesOf[j], last, j};
-          if (promotesTaking[j]) take[n++] = {promotesTaking[j], last, j, -1, true};
         }
         if (promotesAt) take[n++] = {promotesAt, last, -1, -1, true};
+        // Its captures: from where it strikes an enemy man, unless pinned
+        // on a line that man is not on.
+        for (int j = 2; j < last; ++j) {
+          if (m.white[j] == white) continue;
+          const int at = p.sq[j];
+          Bitboard from = free & lastStrikes(at, others);
+          for (int l = 0; l < lines; ++l)
+            if (!((ray[l] >> at) & 1)) from &= ~between[l];
+          if (!from) continue;
+          if (lastPawn && LastRank(at)) take[n++] = {from, last, j, -1, true};
+          else take[n++] = {from, last, j};
+        }
       }
       // In check: the king's moves, and where one man gives check, the other
       // men's captures of it and steps between, pinned men never.
