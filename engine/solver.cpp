@@ -1181,13 +1181,73 @@ std::atomic<bool> adviseHuge{true};
 
 void AdviseHugePages(bool advise) { adviseHuge.store(advise, std::memory_order_relaxed); }
 
+namespace {
+
+constexpr std::size_t kHuge = std::size_t{2} << 20;
+
+// Large blocks let go, kept for the next block asked for of their size: a
+// page the process has touched costs nothing to use again, where a fresh
+// one costs the kernel its clearing and mapping (and on a virtual machine
+// that hands freed memory back to its host, the host's too). One material
+// after another of one size (KQRKR KRBKR KBNKN on one thread: 23.3, 23.4 s
+// -> 21.4, 22.3 s) takes its arrays from the one before. A block waits only
+// until a block of kKept bytes or more is asked for that none fits; then
+// all go back, so that they are never kept while the process takes fresh
+// memory that large. Smaller blocks go back at once.
+class BlockPool {
+ public:
+  static constexpr std::size_t kKept = std::size_t{64} << 20;
+  void* Take(std::size_t rounded) {
+    if (rounded < kKept) return nullptr;
+    std::lock_guard lock(lock_);
+    for (std::size_t i = 0; i < blocks_.size(); ++i)
+      if (blocks_[i].bytes == rounded) {
+        void* p = blocks_[i].at;
+        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(i));
+        return p;
+      }
+    for (const Block& b : blocks_) std::free(b.at);
+    blocks_.clear();
+    return nullptr;
+  }
+  void Give(void* p, std::size_t rounded) {
+    if (rounded < kKept) {
+      std::free(p);
+      return;
+    }
+    std::lock_guard lock(lock_);
+    blocks_.push_back({p, rounded});
+  }
+
+ private:
+  struct Block {
+    void* at;
+    std::size_t bytes;
+  };
+  std::mutex lock_;
+  std::vector<Block> blocks_;
+};
+BlockPool blockPool;
+
+std::size_t Rounded(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
+
+}  // namespace
+
 void* AllocateLarge(std::size_t bytes) {
-  constexpr std::size_t kHuge = std::size_t{2} << 20;
   if (bytes < kHuge) return std::malloc(bytes ? bytes : 1);
-  const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+  const std::size_t rounded = Rounded(bytes);
+  if (void* p = blockPool.Take(rounded)) return p;
   void* p = std::aligned_alloc(kHuge, rounded);
   if (p && adviseHuge.load(std::memory_order_relaxed)) madvise(p, rounded, MADV_HUGEPAGE);
   return p;
+}
+
+void FreeLarge(void* p, std::size_t bytes) {
+  if (!p || bytes < kHuge) {
+    std::free(p);
+    return;
+  }
+  blockPool.Give(p, Rounded(bytes));
 }
 
 void CutToSlice(Table& t, int man, int rank, int threads) {

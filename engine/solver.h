@@ -22,9 +22,10 @@
 namespace engine {
 
 // `bytes` from the heap, aligned and advised for huge pages when large
-// (unless AdviseHugePages(false)); free() lets them go. Null when there is
-// no memory.
+// (unless AdviseHugePages(false)); FreeLarge lets them go, a large block
+// kept a while for the next one of its size. Null when there is no memory.
 void* AllocateLarge(std::size_t bytes);
+void FreeLarge(void* p, std::size_t bytes);
 
 // Whether AllocateLarge advises huge pages from now on (it does unless told
 // otherwise); without the advice the system's default holds.
@@ -49,7 +50,7 @@ struct LargeAllocator {
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
-  void deallocate(T* p, std::size_t) { std::free(p); }
+  void deallocate(T* p, std::size_t n) { FreeLarge(p, n * sizeof(T)); }
   bool operator==(const LargeAllocator&) const { return true; }
 };
 using Cells = std::vector<Value, LargeAllocator<Value>>;
