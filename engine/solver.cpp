@@ -670,8 +670,8 @@ struct RowMoves {
       std::memcpy(count + 8 * b, &word, 8);
     }
   }
-  // Man `man` taking man `taken` (-1: a pawn's push onto `to`), and
-  // promoting where `promotes`.
+  // Man `man` taking man `taken` (-1: a pawn's push, onto `to`, or for the
+  // last man one step on), and promoting where `promotes`.
   struct Take {
     Bitboard at;  // the last man's squares where the move is legal
     int man, taken;
@@ -685,6 +685,34 @@ struct RowMoves {
 
   static bool StartRank(int sq, bool white) { return white ? sq < 16 : sq >= 48; }
 
+  // How man i of the row, of the side of the king on `king`, is pinned, by
+  // the last man's squares: by an enemy slider of the row past it on the
+  // king's line (`pinned`: unless the last man stands between; `ray`: the
+  // line to that slider, `pinner`), or by the last man there (`byLast`).
+  struct Pin {
+    Bitboard pinned = 0, byLast = 0, ray = 0;
+    int pinner = -1;
+  };
+  static Pin PinOf(const Placement& p, Bitboard others, int i, int king) {
+    const Men& m = *p.material;
+    const int last = p.men - 1, from = p.sq[i];
+    const bool white = m.white[i];
+    Pin pin;
+    if (const int line = kLines.kind[king][from]; line && !(kLines.between[king][from] & others)) {
+      const Bitboard past = kLines.beyond[king][from] & AttacksOf(Kind::Queen, from, others);
+      if (const Bitboard stop = past & others) {
+        const int b = __builtin_ctzll(stop), j = p.ManOn(b);
+        if (m.white[j] != white && Slides(m.kinds[j], line)) {
+          pin.pinner = j;
+          pin.pinned = ~kLines.between[king][b];
+          pin.ray = kLines.between[king][b] | stop;
+        }
+      }
+      if (m.white[last] != white && Slides(m.kinds[last], line)) pin.byLast = past & ~others;
+    }
+    return pin;
+  }
+
   // The moves out of check of pawn i of the side of the king on `king`: its
   // pushes counted (onto the last rank, its promotions taken), its captures
   // taken. Returns the squares of the last man where it is pinned.
@@ -696,23 +724,10 @@ struct RowMoves {
     const int one = from + (white ? 8 : -8), two = one + (white ? 8 : -8);
     // Where it may go for each square of the last man: anywhere, or along
     // the line it is pinned on.
-    Bitboard pinned = 0, pinnedByLast = 0, pinRay = 0;
-    int pinner = -1;
-    if (const int line = kLines.kind[king][from]; line && !(kLines.between[king][from] & others)) {
-      const Bitboard past = kLines.beyond[king][from] & AttacksOf(Kind::Queen, from, others);
-      if (const Bitboard stop = past & others) {
-        const int b = __builtin_ctzll(stop), j = p.ManOn(b);
-        if (m.white[j] != white && Slides(m.kinds[j], line)) {
-          pinner = j;
-          pinned = ~kLines.between[king][b];
-          pinRay = kLines.between[king][b] | stop;
-        }
-      }
-      if (!lastOwn && Slides(m.kinds[last], line)) pinnedByLast = past & ~others;
-    }
+    const Pin pin = PinOf(p, others, i, king);
     auto ray = [&](int s) {
-      if ((pinned >> s) & 1) return pinRay;
-      if ((pinnedByLast >> s) & 1) return kLines.between[king][s] | Bit(s);
+      if ((pin.pinned >> s) & 1) return pin.ray;
+      if ((pin.byLast >> s) & 1) return kLines.between[king][s] | Bit(s);
       return ~Bitboard{0};
     };
     Bitboard pushes = 0;  // where the push onto the last rank is legal
@@ -735,7 +750,7 @@ struct RowMoves {
       if (m.white[j] != white) enemies |= Bit(p.sq[j]);
     for (Bitboard t = before[i] & enemies; t; t &= t - 1) {
       const int to = __builtin_ctzll(t), j = p.ManOn(to);
-      take[n++] = {free & (j == pinner ? ~Bitboard{0} : ~pinned & ~pinnedByLast), i, j, -1, LastRank(to)};
+      take[n++] = {free & (j == pin.pinner ? ~Bitboard{0} : ~pin.pinned & ~pin.byLast), i, j, -1, LastRank(to)};
     }
     if (!lastOwn) {
       // The last man where the pawn strikes it, off a pin or on the line.
@@ -746,7 +761,7 @@ struct RowMoves {
       if (at & free & ~kEnds) take[n++] = {at & free & ~kEnds, i, last, -1, false};
       if (at & free & kEnds) take[n++] = {at & free & kEnds, i, last, -1, true};
     }
-    return pinned | pinnedByLast;
+    return pin.pinned | pin.byLast;
   }
 
   // `before`: each man's strikes but the last man's, the last man off the
@@ -831,40 +846,25 @@ struct RowMoves {
           moves[s] = static_cast<std::uint8_t>(
               slider ? __builtin_popcountll(AttacksOf(kind, from, others | Bit(s)) & empty & ~Bit(s)) : all - 1);
         }
-        // Pinned to its king: by an enemy slider of the row past it on the
-        // king's line (unless the last man stands between), or by the last
-        // man there.
-        Bitboard pinned = 0, pinnedByLast = 0;
-        int pinner = -1;
-        if (const int line = kLines.kind[king][from]; line && !(kLines.between[king][from] & others)) {
-          const Bitboard past = kLines.beyond[king][from] & AttacksOf(Kind::Queen, from, others);
-          if (const Bitboard stop = past & others) {
-            const int b = __builtin_ctzll(stop), j = p.ManOn(b);
-            if (m.white[j] != white && Slides(m.kinds[j], line)) {
-              pinner = j;
-              pinned = ~kLines.between[king][b];
-              const auto along = static_cast<std::uint8_t>(
-                  __builtin_popcountll(before[i] & empty & (kLines.between[king][b] | stop)));
-              for (Bitboard s = pinned & free; s; s &= s - 1) moves[__builtin_ctzll(s)] = along;
-            }
-          }
-          if (!lastOwn && Slides(lastKind, line)) {
-            pinnedByLast = past & empty;
-            for (Bitboard t = pinnedByLast; t; t &= t - 1) {
-              const int s = __builtin_ctzll(t);
-              moves[s] = static_cast<std::uint8_t>(
-                  __builtin_popcountll(AttacksOf(kind, from, others | Bit(s)) & kLines.between[king][s]));
-            }
-          }
+        // Pinned, only along the line.
+        const Pin pin = PinOf(p, others, i, king);
+        if (pin.pinner >= 0) {
+          const auto along = static_cast<std::uint8_t>(__builtin_popcountll(before[i] & empty & pin.ray));
+          for (Bitboard s = pin.pinned & free; s; s &= s - 1) moves[__builtin_ctzll(s)] = along;
         }
-        pinnedAt[i] = pinned | pinnedByLast;
+        for (Bitboard t = pin.byLast; t; t &= t - 1) {
+          const int s = __builtin_ctzll(t);
+          moves[s] = static_cast<std::uint8_t>(
+              __builtin_popcountll(AttacksOf(kind, from, others | Bit(s)) & kLines.between[king][s]));
+        }
+        pinnedAt[i] = pin.pinned | pin.byLast;
         for (int s = 0; s < 64; ++s) count[s] = static_cast<std::uint8_t>(count[s] + moves[s]);
         for (Bitboard t = before[i] & enemies; t; t &= t - 1) {
           const int to = __builtin_ctzll(t), j = p.ManOn(to);
           const Bitboard open = slider ? ~kLines.between[from][to] : ~Bitboard{0};
-          take[n++] = {free & open & (j == pinner ? ~Bitboard{0} : ~pinnedAt[i]), i, j};
+          take[n++] = {free & open & (j == pin.pinner ? ~Bitboard{0} : ~pinnedAt[i]), i, j};
         }
-        if (!lastOwn) take[n++] = {free & reach & ~pinned, i, last};
+        if (!lastOwn) take[n++] = {free & reach & ~pin.pinned, i, last};
       }
       // An enemy slider of the row that strikes the king but for the last
       // man between pins it (one of its own) on that line.
@@ -1227,7 +1227,11 @@ class BlockPool {
   std::mutex lock_;
   std::vector<Block> blocks_;
 };
-BlockPool blockPool;
+// Never destroyed: tables of static objects may let their blocks go last.
+BlockPool& Pool() {
+  static BlockPool* const pool = new BlockPool;
+  return *pool;
+}
 
 std::size_t Rounded(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
 
@@ -1236,7 +1240,7 @@ std::size_t Rounded(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kH
 void* AllocateLarge(std::size_t bytes) {
   if (bytes < kHuge) return std::malloc(bytes ? bytes : 1);
   const std::size_t rounded = Rounded(bytes);
-  if (void* p = blockPool.Take(rounded)) return p;
+  if (void* p = Pool().Take(rounded)) return p;
   void* p = std::aligned_alloc(kHuge, rounded);
   if (p && adviseHuge.load(std::memory_order_relaxed)) madvise(p, rounded, MADV_HUGEPAGE);
   return p;
@@ -1247,7 +1251,7 @@ void FreeLarge(void* p, std::size_t bytes) {
     std::free(p);
     return;
   }
-  blockPool.Give(p, Rounded(bytes));
+  Pool().Give(p, Rounded(bytes));
 }
 
 void CutToSlice(Table& t, int man, int rank, int threads) {
