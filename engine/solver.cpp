@@ -716,8 +716,9 @@ struct RowMoves {
   // The moves out of check of pawn i of the side of the king on `king`: its
   // pushes counted (onto the last rank, its promotions taken), its captures
   // taken. Returns the squares of the last man where it is pinned.
-  static Bitboard Pawn(const Placement& p, Bitboard others, const Bitboard* before, int i, int king, Bitboard free,
-                       Take* take, int& n, std::uint8_t* count) {
+  // `enemies`: the other side's men of the row but its king.
+  static Bitboard Pawn(const Placement& p, Bitboard others, Bitboard enemies, const Bitboard* before, int i, int king,
+                       Bitboard free, Take* take, int& n, std::uint8_t* count) {
     const Men& m = *p.material;
     const int last = p.men - 1, from = p.sq[i];
     const bool white = m.white[i], lastOwn = m.white[last] == white;
@@ -745,9 +746,6 @@ struct RowMoves {
       }
     }
     if (pushes) take[n++] = {free & pushes, i, -1, one, true};
-    Bitboard enemies = 0;
-    for (int j = 2; j < last; ++j)
-      if (m.white[j] != white) enemies |= Bit(p.sq[j]);
     for (Bitboard t = before[i] & enemies; t; t &= t - 1) {
       const int to = __builtin_ctzll(t), j = p.ManOn(to);
       take[n++] = {free & (j == pin.pinner ? ~Bitboard{0} : ~pin.pinned & ~pin.byLast), i, j, -1, LastRank(to)};
@@ -830,7 +828,7 @@ struct RowMoves {
       for (int i = 2; i < last; ++i) {
         if (m.white[i] != white) continue;
         if (m.kinds[i] == Kind::Pawn) {
-          pinnedAt[i] = Pawn(p, others, before, i, king, free, take, n, count);
+          pinnedAt[i] = Pawn(p, others, enemies, before, i, king, free, take, n, count);
           continue;
         }
         const int from = p.sq[i];
@@ -883,8 +881,9 @@ struct RowMoves {
       auto lastMoves = [&](int s, Bitboard may, Bitboard& pushes, Bitboard& promotions) {
         pushes = promotions = 0;
         if (!lastPawn) {
-          pushes = AttacksOf(lastKind, s, others) & empty & may;
-          return AttacksOf(lastKind, s, others) & enemies & may;
+          const Bitboard reach = AttacksOf(lastKind, s, others) & may;
+          pushes = reach & empty;
+          return reach & enemies;
         }
         if (const int one = s + step; !((others >> one) & 1)) {
           if ((may >> one) & 1) (LastRank(one) ? promotions : pushes) |= Bit(one);
@@ -1853,8 +1852,8 @@ void Builder::Solve(Table& table) {
         }
       }
     };
-    // Without pawns the rows are written at once (settleRow), but for the
-    // positions of `busy`, to which the loop goes on from one to the next.
+    // The rows are written at once (settleRow), but for the positions of
+    // `busy`, to which the loop goes on from one to the next.
     Bitboard busy[2] = {}, busyAny = 0;
     Bitboard alikeRepeats = 0;  // where MayRepeatNumbersAlike holds
     // Sets in `words` the bits of the numbers of the row whose squares are
@@ -2011,7 +2010,8 @@ void Builder::Solve(Table& table) {
         busyAny |= busy[side];
       }
     };
-    // The number after `index`: without pawns, the row's next busy one.
+    // The number after `index`: with rows written at once, the row's next
+    // busy one.
     auto following = [&](std::uint64_t index) {
       if (!byRowMoves || digit == lastRadix - 1) return index + 1;
       const int d = digit;
