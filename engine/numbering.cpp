@@ -113,6 +113,71 @@ std::uint64_t Numbering::Index(const int* squares) const {
   return index;
 }
 
+std::uint64_t Numbering::Line::Digit(int sq) const {
+  if (pawns) return static_cast<std::uint64_t>(pawn ? (sq ^ flip) - 8 : sq ^ flip);
+  const int x = SquareImage[symmetry][static_cast<std::size_t>(sq)];
+  switch (mirror) {
+    case Mirror::kNone:
+      break;
+    case Mirror::kAlways:
+      return SquareImage[1][static_cast<std::size_t>(x)];
+    case Mirror::kFold:  // above the diagonal, its mirror image below it
+      if ((x & 7) < (x >> 3)) return SquareImage[1][static_cast<std::size_t>(x)];
+      break;
+  }
+  return static_cast<std::uint64_t>(x);
+}
+
+Numbering::Line Numbering::LineOf(const int* squares, int i) const {
+  Line line;
+  const bool alike = ((like >> i) & 1) || (i > 1 && ((like >> (i - 1)) & 1));
+  if (i == 0 || alike || rankMan >= 0) return line;
+  int sq[kMaxNumberedMen] = {};
+  for (int j = 0; j < men; ++j) sq[j] = j == i ? -1 : squares[j];
+  if (pawns) {
+    line.pawns = true;
+    line.pawn = Pawn(i);
+    line.flip = (sq[0] & 4) ? 7 : 0;
+    for (int j = 0; j < men; ++j)
+      if (j != i) sq[j] ^= line.flip;
+    // Men alike sorted; man i is none of them, so it keeps its place.
+    for (int j = 1; j < men; ++j)
+      if (like >> j & 1)
+        for (int k = j + 1; k < men && (like >> (k - 1) & 1); ++k)
+          if (sq[k] < sq[j]) std::swap(sq[j], sq[k]);
+    for (int j = 0; j < men; ++j)
+      if (j != i) line.base += Digit(j, sq[j]) * weight[j];
+    line.weight = weight[i];
+    line.line = true;
+    return line;
+  }
+  line.symmetry = static_cast<std::uint8_t>(kFold.kind[sq[0]]);
+  const auto& image = SquareImage[line.symmetry];
+  const int wk = image[sq[0]];
+  // The number with man i on a1 (digit 0), which its mirror keeps: the
+  // sorting of men alike leaves its digit where it is.
+  std::uint64_t number = static_cast<std::uint64_t>(kFold.slot[wk]);
+  for (int j = 1; j < men; ++j) number = number << 6 | static_cast<std::uint64_t>(j == i ? 0 : image[sq[j]]);
+  const std::uint64_t plain = SortedAlike(number, men, like);
+  line.weight = std::uint64_t{1} << (6 * (men - 1 - i));
+  line.base = plain;
+  line.line = true;
+  if ((wk & 7) != (wk >> 3)) return line;
+  // On the diagonal the smaller of the number and its mirror's stands: the
+  // digits before man i's decide, or else his own, where the digits after
+  // it are their own mirror image.
+  const std::uint64_t mirrored = SortedAlike(MirroredDigits(number, men), men, like);
+  const int high = 6 * (men - i);
+  if ((plain >> high) > (mirrored >> high)) {
+    line.base = mirrored;
+    line.mirror = Line::Mirror::kAlways;
+  } else if ((plain >> high) == (mirrored >> high)) {
+    if (plain != mirrored) line.line = false;
+    line.mirror = Line::Mirror::kFold;
+  }
+  return line;
+}
+
 void Numbering::Squares(std::uint64_t index, int* squares) const {
   if (!pawns) {
     SquaresOf(index, men, squares);

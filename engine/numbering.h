@@ -95,6 +95,28 @@ struct Numbering {
   std::uint64_t Digit(int i, int sq) const {
     return static_cast<std::uint64_t>(i == 0 ? (sq >> 3) * 4 + (sq & 3) : Pawn(i) ? sq - 8 : i == rankMan ? sq & 7 : sq);
   }
+
+  // The numbers of a placement as one man's square alone changes, the
+  // others standing still: base + weight * line.Digit(square). Where that
+  // square can change the symmetry the number is taken under or the order
+  // of men alike (the man is the White king or one of men alike; on the
+  // long diagonal, every man before it on the diagonal too, and some after
+  // it off it; a slice), `line` is false.
+  struct Line {
+    std::uint64_t base = 0, weight = 0;
+    // Without pawns, the symmetry that brings the White king into the
+    // triangle, then how the diagonal mirror takes the square.
+    std::uint8_t symmetry = 0;
+    enum class Mirror : std::uint8_t { kNone, kAlways, kFold } mirror = Mirror::kNone;
+    // With pawns, the files flipped (7) or not, and whether the man is a pawn.
+    std::uint8_t flip = 0;
+    bool pawns = false, pawn = false;
+    bool line = false;
+    explicit operator bool() const { return line; }
+    std::uint64_t Digit(int sq) const;
+  };
+  // `squares` holds the placement; man i's own square there is not read.
+  Line LineOf(const int* squares, int i) const;
 };
 
 // The numbers split into units that Black's un-moves never leave, for

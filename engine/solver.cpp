@@ -1953,7 +1953,29 @@ void Builder::Solve(Table& table) {
           const int i = take[x].man, taken = take[x].taken, from = p.sq[i];
           if (i == last || take[x].promotes) continue;
           const int exit = exitOf(taken, -1, Kind::King);
-          for (Bitboard t = take[x].at & single; t; t &= t - 1) {
+          const Bitboard at = take[x].at & single;
+          if (!at) continue;
+          // Along the row only the last man moves, or the man that takes
+          // him: where the table after numbers that man's squares as a line
+          // (Numbering::LineOf), its cells are found without a number made
+          // for each (and taking another man, the last man's are one line
+          // of memory).
+          const Exit& e = exits[static_cast<std::size_t>(exit)];
+          const int moving = taken == last ? i : last;
+          int squares[kMaxMen], along = 0;
+          for (int j = 0; j < e.men; ++j) {
+            if (e.from[j] == moving) along = j;
+            squares[j] = p.sq[e.from[j] == i ? taken : e.from[j]] ^ e.flip;
+          }
+          if (const Numbering::Line line = e.numbering.LineOf(squares, along)) {
+            const Value* cells = e.table->cells[(side == 1) != e.swapped ? 0 : 1].data() + line.base;
+            for (Bitboard t = at; t; t &= t - 1) {
+              after[afterCount] = cells + line.weight * line.Digit(__builtin_ctzll(t) ^ e.flip);
+              __builtin_prefetch(after[afterCount++]);
+            }
+            continue;
+          }
+          for (Bitboard t = at; t; t &= t - 1) {
             const int at = __builtin_ctzll(t);
             p.sq[last] = at;
             const int to = p.sq[taken];

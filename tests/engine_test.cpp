@@ -151,6 +151,64 @@ TEST(EngineNumbering, WithPawnsFoldsTheMirrorAndMenAlike) {
   }
 }
 
+// The numbers along one man's squares, the others still: base plus weight
+// times his digit wherever a line is given, and a line given for every
+// man but the White king and men alike off the long diagonal.
+TEST(EngineNumbering, OneMansSquaresAreALineOfNumbers) {
+  std::mt19937 rng(31);
+  std::string error;
+  for (const char* name : {"KQRKR", "KRRKQ", "KBNKN", "KRPKR", "KPPKP", "KBPK"}) {
+    SCOPED_TRACE(name);
+    const Material m = *Material::Parse(name, error);
+    const Numbering n(m);
+    const int men = m.Men();
+    int lines = 0, offDiagonal = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+      int sq[5];
+      for (int i = 0; i < men; ++i)
+        sq[i] = m.kinds[i] == Kind::Pawn ? 8 + static_cast<int>(rng() % 48) : static_cast<int>(rng() % 64);
+      // Now and then every man on the long diagonal, where the mirror
+      // decides by the man's own square.
+      if (!n.pawns && trial % 4 == 0)
+        for (int i = 0; i < men; ++i) sq[i] = 9 * static_cast<int>(rng() % 8);
+      for (int i = 1; i < men; ++i) {
+        const Numbering::Line line = n.LineOf(sq, i);
+        const bool alike = ((n.like >> i) & 1) || ((n.like >> (i - 1)) & 1);
+        int wk = sq[0];
+        if (!n.pawns)
+          for (int k = 0; k < 8; ++k)
+            if (engine::TriangleSlot(SquareImage[k][sq[0]]) >= 0) wk = SquareImage[k][sq[0]];
+        const bool kingOff = n.pawns || (wk & 7) != (wk >> 3);
+        if (alike) {
+          EXPECT_FALSE(line) << "men alike are sorted by their squares";
+          continue;
+        }
+        if (kingOff) {
+          EXPECT_TRUE(line) << "man " << i;
+          ++offDiagonal;
+        }
+        if (!line) continue;
+        ++lines;
+        int moved[5];
+        std::copy(sq, sq + men, moved);
+        for (int s = m.kinds[i] == Kind::Pawn ? 8 : 0; s < (m.kinds[i] == Kind::Pawn ? 56 : 64); ++s) {
+          moved[i] = s;
+          ASSERT_EQ(line.base + line.weight * line.Digit(s), n.Index(moved))
+              << "man " << i << " on " << s << ", trial " << trial;
+        }
+      }
+    }
+    EXPECT_GT(offDiagonal, 0);
+    if (!n.pawns) {
+      EXPECT_GT(lines, offDiagonal) << "lines on the long diagonal too";
+    }
+  }
+  // The White king's square changes the symmetry.
+  const Material kqrkr = *Material::Parse("KQRKR", error);
+  const int sq[5] = {1, 40, 20, 30, 50};
+  EXPECT_FALSE(Numbering(kqrkr).LineOf(sq, 0));
+}
+
 // The units a pass of Black's un-moves is split into: their runs are every
 // number once, and a Black man going to any free square (pawns on ranks
 // 2-7) leaves a placement in the unit it was in, the board's symmetries
