@@ -23,19 +23,19 @@ namespace engine {
 
 namespace {
 
-// zstd's level 5: 5% smaller than level 3 on blocks of 4,096 cells, at
-// about half its speed (still a small part of a build); the blocks decode
-// as fast. Levels 7 and 9 save 1-3% more at a third and a sixth. Matches
-// of at least 6 cells (level 5 takes 4 on blocks this small): a table's
-// runs of one value are long, and shorter matches cost more to name than
-// their literals. KBNKN 3.3% smaller, KQRKR 3.0%, KRPKR 0.9%, and 4-13%
-// faster to compress (7 is the same as 6 for its lazy search).
-constexpr int kCompressionLevel = 5;
+// zstd's level 4, its greedy search, with matches of at least 6 cells
+// (level 4 takes 4 on blocks this small): a table's runs of one value are
+// long, and shorter matches cost more to name than their literals. Level
+// 5's lazy search makes the whole set 2.4% smaller at 1.39 times the time
+// (compressing was a fifth of a one-thread build); level 3 8% larger
+// than level 4 at three quarters of its time (KQRKR). A frame decodes the
+// same whatever level wrote it.
+constexpr int kCompressionLevel = 4;
 constexpr int kMinMatch = 6;
 
 // The blocks, spread over the table, on which the writer tries each order
-// of a side's cells, compressed at zstd's level 1 (it ranks the orders as
-// level 5 does, at a third of the time). 128 blocks at level 5 chose an
+// of a side's cells, compressed at zstd's level 1 (it ranked the orders as
+// level 5 did, at a third of the time). 128 blocks at level 5 chose an
 // order 5.6% worse than the best for KQRKR with White to move; 512, 1.8%.
 constexpr std::uint64_t kSampleBlocks = 512;
 constexpr int kTrialLevel = 1;
@@ -122,7 +122,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     h.draws[s] = report.draws[s];
   }
   const Numbering numbering(table.material);
-  // Two contexts a worker: level 5 for the blocks, each frame with zstd's
+  // Two contexts a worker: level 4 for the blocks, each frame with zstd's
   // checksum of its cells (a reader of one block can tell it intact), and
   // level 1 for trying the orders; freed however the writing ends (an order
   // given that is none, a failed compression, memory running out).
@@ -184,7 +184,18 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     } else if (!order.Identity()) {
       order.ForEachRun(first, n,
                        [&](std::uint64_t at, std::uint64_t number, std::uint64_t stride, std::uint64_t count) {
-                         for (std::uint64_t k = 0; k < count; ++k) into[at + k] = side[number + k * stride];
+                         if (stride == 1) {
+                           std::memcpy(into + at, side.data() + number, count);
+                           return;
+                         }
+                         // A cell a line: the lines a run ahead fetched meanwhile.
+                         constexpr std::uint64_t kAhead = 16;
+                         const Value* cells = side.data() + number;
+                         for (std::uint64_t k = 0; k < std::min(count, kAhead); ++k) __builtin_prefetch(cells + k * stride);
+                         for (std::uint64_t k = 0; k < count; ++k) {
+                           if (k + kAhead < count) __builtin_prefetch(cells + (k + kAhead) * stride);
+                           into[at + k] = cells[k * stride];
+                         }
                        });
       from = into;
     }
