@@ -131,7 +131,7 @@ std::uint64_t Numbering::Line::Digit(int sq) const {
 Numbering::Line Numbering::LineOf(const int* squares, int i) const {
   Line line;
   const bool alike = ((like >> i) & 1) || (i > 1 && ((like >> (i - 1)) & 1));
-  if (i == 0 || alike || rankMan >= 0) return line;
+  if (i == 0 || alike || i == rankMan) return line;
   int sq[kMaxNumberedMen] = {};
   for (int j = 0; j < men; ++j) sq[j] = j == i ? -1 : squares[j];
   if (pawns) {

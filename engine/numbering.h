@@ -101,7 +101,7 @@ struct Numbering {
   // square can change the symmetry the number is taken under or the order
   // of men alike (the man is the White king or one of men alike; on the
   // long diagonal, every man before it on the diagonal too, and some after
-  // it off it; a slice), `line` is false.
+  // it off it; a slice's piece), `line` is false.
   struct Line {
     std::uint64_t base = 0, weight = 0;
     // Without pawns, the symmetry that brings the White king into the

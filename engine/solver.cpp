@@ -1779,11 +1779,10 @@ void Builder::Solve(Table& table) {
     // and the man taken (a bit a pair once known).
     Value lastTakes[2][kMaxMen];
     std::uint32_t lastTakesKnown = 0;
-    // The numbers of the promotions by a push (Exit::byRow) in this row,
-    // less the last man's digit, by the man and the promotion, with the
-    // squares' flip of the table after (a bit a pair once known).
-    std::uint64_t promotionBase[kMaxMen][4];
-    int promotionFlip[kMaxMen][4];
+    // The numbers of the promotions by a push (Exit::byRow) in this row
+    // along the last man's squares, by the man and the promotion (a bit a
+    // pair once known).
+    Numbering::Line promotionLine[kMaxMen][4];
     std::uint32_t promotionsKnown = 0;
     // The value of the capture (made on p) by man i of man `taken`, for the
     // side to move after it. The last man taking another leaves the same
@@ -1809,19 +1808,21 @@ void Builder::Solve(Table& table) {
           o.Exit(afterExit(p, x, !white));
           continue;
         }
-        // The last man's digit in the table after, on his square there
-        // (the board turned with a swap, the White king brought onto
-        // files a-d).
-        auto digit = [&](int flip) { return e.numbering.Digit(e.men - 1, p.sq[men - 1] ^ flip); };
+        // The numbers of the table after along the last man's squares
+        // (the board turned with a swap), worked once a row.
         const std::uint32_t key = 1u << (i * 4 + n);
+        Numbering::Line& line = promotionLine[i][n];
         if (!(promotionsKnown & key)) {
           int squares[kMaxMen];
           for (int j = 0; j < e.men; ++j) squares[j] = p.sq[e.from[j]] ^ e.flip;
-          promotionFlip[i][n] = e.flip ^ ((squares[0] & 4) ? 7 : 0);
-          promotionBase[i][n] = e.numbering.Index(squares) - digit(promotionFlip[i][n]);
+          line = e.numbering.LineOf(squares, e.men - 1);
           promotionsKnown |= key;
         }
-        o.Exit(e.table->cells[!white != e.swapped ? 0 : 1][promotionBase[i][n] + digit(promotionFlip[i][n])]);
+        if (!line) {
+          o.Exit(afterExit(p, x, !white));
+          continue;
+        }
+        o.Exit(e.table->cells[!white != e.swapped ? 0 : 1][line.base + line.weight * line.Digit(p.sq[men - 1] ^ e.flip)]);
       }
     };
     // Writes what the moves of the position give (its cell holding a draw,

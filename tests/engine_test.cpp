@@ -203,6 +203,26 @@ TEST(EngineNumbering, OneMansSquaresAreALineOfNumbers) {
       EXPECT_GT(lines, offDiagonal) << "lines on the long diagonal too";
     }
   }
+  // A slice (the promoted queen on the last rank): every man but her is
+  // a line, her square being her slice's.
+  const Material kqpkp = *Material::Parse("KQPKP", error);
+  const Numbering whole(kqpkp), slice(kqpkp.Men(), whole.like, whole.pawns, 2, 7);
+  std::mt19937_64 pick(13);
+  for (int trial = 0; trial < 2000; ++trial) {
+    int sq[5];
+    slice.Squares(pick() % slice.count, sq);
+    EXPECT_FALSE(slice.LineOf(sq, 2)) << "the slice's queen";
+    for (int i : {1, 3, 4}) {
+      const Numbering::Line line = slice.LineOf(sq, i);
+      ASSERT_TRUE(line) << "man " << i;
+      int moved[5];
+      std::copy(sq, sq + 5, moved);
+      for (int s = i == 1 ? 0 : 8; s < (i == 1 ? 64 : 56); ++s) {
+        moved[i] = s;
+        ASSERT_EQ(line.base + line.weight * line.Digit(s), slice.Index(moved)) << "man " << i << " on " << s;
+      }
+    }
+  }
   // The White king's square changes the symmetry.
   const Material kqrkr = *Material::Parse("KQRKR", error);
   const int sq[5] = {1, 40, 20, 30, 50};
