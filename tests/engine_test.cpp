@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -448,6 +449,13 @@ TEST(EngineParallel, EverySplitCoversItsRangeOnceWhoeverAsks) {
   };
   const std::uint64_t expected = kCount * (kCount - 1) / 2;
   ASSERT_EQ(sum(4), expected);
+  // Splits of more and fewer slots one after another: workers left out of
+  // one, or asleep through several, join the next they are counted in.
+  for (int i = 0; i < 200; ++i) {
+    const int threads = 2 + (i * 7) % 6;
+    ASSERT_EQ(sum(threads), expected) << threads << " threads, split " << i;
+    if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   std::uint64_t fromOther[50] = {}, fromHere[50] = {};
   std::thread other([&] {
     for (auto& s : fromOther) s = sum(3);
