@@ -27,9 +27,11 @@ namespace {
 // (level 4 takes 4 on blocks this small): a table's runs of one value are
 // long, and shorter matches cost more to name than their literals. Level
 // 5's lazy search makes the whole set 2.4% smaller at 1.39 times the time
-// (compressing was a fifth of a one-thread build); level 3 8% larger
-// than level 4 at three quarters of its time (KQRKR). A frame decodes the
-// same whatever level wrote it.
+// (compressing was a fifth of a one-thread build). Level 3's double-fast
+// search with the same matches of 6 takes 0.7 of level 4's time and is
+// 1.7% (KQRKR), 3.0% (KRPKR), 4.0% (KBNKN) and 5.7% (KRBKR) larger; with
+// its own matches of 5, 8% (KQRKR). A frame decodes the same whatever
+// level wrote it.
 constexpr int kCompressionLevel = 4;
 constexpr int kMinMatch = 6;
 
