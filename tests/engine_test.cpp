@@ -428,11 +428,10 @@ TEST(EngineCellOrder, AStretchGatheredOrScatteredAtOnceIsItsRuns) {
   }
 }
 
-// Small builds against the published figures: the longest mates of KQK and
-// KRK, both sides in one table, and the file read back.
 // The kept workers serve one split of work at a time: splits from two
-// threads at once, a split inside a job and one in a forked child (whose
-// parent's workers do not exist there) each cover their range exactly once.
+// threads at once, splits of more and fewer slots in a row, a split inside
+// a job and one in a forked child (whose parent's workers do not exist
+// there) each cover their range exactly once.
 TEST(EngineParallel, EverySplitCoversItsRangeOnceWhoeverAsks) {
   constexpr std::uint64_t kCount = 1 << 20;
   auto sum = [](int threads) {
@@ -508,6 +507,8 @@ TEST(EngineSliders, ReachIsTheRaysForEveryPlacementOnTheLines) {
   }
 }
 
+// Small builds against the published figures: the longest mates of KQK and
+// KRK, both sides in one table, and the file read back.
 TEST(EngineBuild, KnownLongestMatesAndTheFileReadBack) {
   ScratchFolder folder;
   Builder builder;
