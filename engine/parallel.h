@@ -18,9 +18,9 @@ namespace detail {
 
 // Worker threads kept from one call to the next: a build runs four splits
 // of work for each of its passes, hundreds in all, and making and joining
-// thirteen threads takes half a millisecond. Waking them with a condition
-// variable took 150 us a split on 15 threads (each woken worker in turn
-// took and let go the mutex): a split is now handed out with one atomic
+// thirteen threads takes half a millisecond. Woken by a condition
+// variable they took 150 us a split on 15 threads (each woken worker in
+// turn took and let go the mutex), so a split is handed out with one atomic
 // word, which a worker watches a while after its last job before it sleeps
 // on it (passes follow one another within microseconds; a long stretch of
 // work on one thread, say a pass of a few hundred positions, lets them
