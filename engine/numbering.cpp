@@ -98,16 +98,21 @@ Numbering::Numbering(int menCount, std::uint32_t likeMen, std::uint32_t pawnMen,
 
 Numbering::Numbering(const Material& material) : Numbering(material.Men(), LikeMen(material), material.Pawns()) {}
 
-std::uint64_t Numbering::Index(const int* squares) const {
-  if (!pawns) return IndexOf(squares, men, like);
+int Numbering::PawnSquares(const int* squares, int* sq) const {
   // The White king onto files a-d; the others follow it.
   const int flip = (squares[0] & 4) ? 7 : 0;
-  int sq[kMaxNumberedMen] = {};
   for (int i = 0; i < men; ++i) sq[i] = squares[i] ^ flip;
   for (int i = 1; i < men; ++i)
     if (like >> i & 1)
       for (int j = i + 1; j < men && (like >> (j - 1) & 1); ++j)
         if (sq[j] < sq[i]) std::swap(sq[i], sq[j]);
+  return flip;
+}
+
+std::uint64_t Numbering::Index(const int* squares) const {
+  if (!pawns) return IndexOf(squares, men, like);
+  int sq[kMaxNumberedMen] = {};
+  PawnSquares(squares, sq);
   std::uint64_t index = 0;
   for (int i = 0; i < men; ++i) index += Digit(i, sq[i]) * weight[i];
   return index;
@@ -133,24 +138,19 @@ Numbering::Line Numbering::LineOf(const int* squares, int i) const {
   const bool alike = ((like >> i) & 1) || (i > 1 && ((like >> (i - 1)) & 1));
   if (i == 0 || alike || i == rankMan) return line;
   int sq[kMaxNumberedMen] = {};
-  for (int j = 0; j < men; ++j) sq[j] = j == i ? -1 : squares[j];
   if (pawns) {
     line.pawns = true;
     line.pawn = Pawn(i);
-    line.flip = (sq[0] & 4) ? 7 : 0;
-    for (int j = 0; j < men; ++j)
-      if (j != i) sq[j] ^= line.flip;
-    // Men alike sorted; man i is none of them, so it keeps its place.
-    for (int j = 1; j < men; ++j)
-      if (like >> j & 1)
-        for (int k = j + 1; k < men && (like >> (k - 1) & 1); ++k)
-          if (sq[k] < sq[j]) std::swap(sq[j], sq[k]);
+    // Man i is none of the men alike, so their sorting leaves him (and
+    // whatever his square holds) in his place.
+    line.flip = static_cast<std::uint8_t>(PawnSquares(squares, sq));
     for (int j = 0; j < men; ++j)
       if (j != i) line.base += Digit(j, sq[j]) * weight[j];
     line.weight = weight[i];
     line.line = true;
     return line;
   }
+  for (int j = 0; j < men; ++j) sq[j] = j == i ? -1 : squares[j];
   line.symmetry = static_cast<std::uint8_t>(kFold.kind[sq[0]]);
   const auto& image = SquareImage[line.symmetry];
   const int wk = image[sq[0]];

@@ -115,8 +115,11 @@ struct Numbering {
     explicit operator bool() const { return line; }
     std::uint64_t Digit(int sq) const;
   };
-  // `squares` holds the placement; man i's own square there is not read.
+  // `squares` holds the placement; man i's own square there does not count.
   Line LineOf(const int* squares, int i) const;
+  // With pawns, the squares as numbered (files flipped to bring the White
+  // king onto a-d, men alike sorted) into sq; returns the flip (0 or 7).
+  int PawnSquares(const int* squares, int* sq) const;
 };
 
 // The numbers split into units that Black's un-moves never leave, for
