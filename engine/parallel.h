@@ -69,13 +69,7 @@ class Workers {
     } catch (...) {
       failure = std::current_exception();
     }
-    const int spins = spins_.load(std::memory_order_relaxed);
-    for (int spin = 0;; ++spin) {
-      const int left = remaining_.load(std::memory_order_acquire);
-      if (left == 0) break;
-      if (spin < spins) Pause();
-      else remaining_.wait(left, std::memory_order_acquire);
-    }
+    for (int left = remaining_.load(std::memory_order_acquire); left;) left = AwaitChange(remaining_, left);
     job_ = nullptr;
     if (failure) std::rethrow_exception(failure);
     return true;
@@ -92,10 +86,22 @@ class Workers {
   static constexpr std::uint64_t kStop = ~std::uint64_t{0};
   // About 100 us of watching (a pause takes some 24 ns on this machine).
   static constexpr int kSpins = 4000;
-  static void Pause() {
+  // The value of `word` once it is no longer `was`: watched for spins_
+  // pauses, then slept on.
+  template <class T>
+  T AwaitChange(std::atomic<T>& word, T was) const {
+    const int spins = spins_.load(std::memory_order_relaxed);
+    for (int spin = 0;; ++spin) {
+      const T now = word.load(std::memory_order_acquire);
+      if (now != was) return now;
+      if (spin < spins) {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #endif
+      } else {
+        word.wait(was, std::memory_order_acquire);
+      }
+    }
   }
   // The cores this process may run on.
   static int Cores() {
@@ -109,13 +115,7 @@ class Workers {
   Workers() = default;
   void Serve(int slot, std::uint64_t seen) {
     for (;;) {
-      std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
-      const int spins = spins_.load(std::memory_order_relaxed);
-      for (int spin = 0; ticket == seen; ++spin) {
-        if (spin < spins) Pause();
-        else ticket_.wait(seen, std::memory_order_acquire);
-        ticket = ticket_.load(std::memory_order_acquire);
-      }
+      const std::uint64_t ticket = AwaitChange(ticket_, seen);
       if (ticket == kStop) return;
       seen = ticket;
       if (slot >= static_cast<int>(ticket & (kMaxThreads - 1))) continue;
