@@ -23,16 +23,17 @@ namespace engine {
 
 namespace {
 
-// zstd's level 4, its greedy search, with matches of at least 6 cells
-// (level 4 takes 4 on blocks this small): a table's runs of one value are
-// long, and shorter matches cost more to name than their literals. Level
-// 5's lazy search makes the whole set 2.4% smaller at 1.39 times the time
-// (compressing was a fifth of a one-thread build). Level 3's double-fast
-// search with the same matches of 6 takes 0.7 of level 4's time and is
-// 1.7% (KQRKR), 3.0% (KRPKR), 4.0% (KBNKN) and 5.7% (KRBKR) larger; with
-// its own matches of 5, 8% (KQRKR). A frame decodes the same whatever
-// level wrote it.
-constexpr int kCompressionLevel = 4;
+// zstd's level 3, its double-fast search, with matches of at least 6 cells
+// (it takes 5 on blocks this small): a table's runs of one value are long,
+// and shorter matches cost more to name than their literals. Rewriting on
+// one core with the orders given, level 4's greedy search took 1.25-1.37
+// times as long (KQRKR 1.20 against 0.88 s, KRBKR 0.76 / 0.57, KBNKN 0.71
+// / 0.53, KRPKR 3.48 / 2.78) for files 1.7%, 5.5%, 3.9% and 3.0% smaller;
+// level 5's lazy search is 2.4% smaller again than level 4 at 1.39 times
+// its time. Levels 1 and 2 save little more time (KQRKR 0.80 s) for
+// 0.8-2.3% more bytes.
+// A frame decodes the same whatever level wrote it.
+constexpr int kCompressionLevel = 3;
 constexpr int kMinMatch = 6;
 
 // The blocks, spread over the table, on which the writer tries each order
@@ -124,7 +125,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     h.draws[s] = report.draws[s];
   }
   const Numbering numbering(table.material);
-  // Two contexts a worker: level 4 for the blocks, each frame with zstd's
+  // Two contexts a worker: level 3 for the blocks, each frame with zstd's
   // checksum of its cells (a reader of one block can tell it intact), and
   // level 1 for trying the orders; freed however the writing ends (an order
   // given that is none, a failed compression, memory running out).
