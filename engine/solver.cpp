@@ -1860,10 +1860,7 @@ void Builder::Solve(Table& table) {
     // Sets in `words` the bits of the numbers of the row whose squares are
     // in `at`; `zero`: the number of the last man on square 0.
     auto setBits = [](std::uint64_t* words, std::uint64_t zero, int lastBase, Bitboard at) {
-      const std::uint64_t first = zero + static_cast<std::uint64_t>(lastBase), bits = at >> lastBase;
-      const int shift = static_cast<int>(first & 63);
-      words[first >> 6] |= bits << shift;
-      if (shift && (bits >> (64 - shift))) words[(first >> 6) + 1] |= bits >> (64 - shift);
+      OrRowBits(words, zero + static_cast<std::uint64_t>(lastBase), at >> lastBase);
     };
     // The numbers [index, the row's end or `end`), the last man on square
     // digit + lastBase at index.

@@ -55,6 +55,19 @@ struct LargeAllocator {
 };
 using Cells = std::vector<Value, LargeAllocator<Value>>;
 
+// ORs into a bit array of numbers, with plain stores, the bits of a row of
+// up to 64 numbers from `first` (bit k of `bits` for number first + k),
+// writing only the words that get a bit. A row of 48 numbers (a pawn's
+// squares) may begin in a word whose numbers before it are another
+// worker's: a plain store there, even of the word as it was, could undo a
+// bit that worker set meanwhile.
+inline void OrRowBits(std::uint64_t* words, std::uint64_t first, std::uint64_t bits) {
+  const unsigned shift = first & 63;
+  if (const std::uint64_t low = bits << shift) words[first >> 6] |= low;
+  if (shift == 0) return;
+  if (const std::uint64_t high = bits >> (64 - shift)) words[(first >> 6) + 1] |= high;
+}
+
 struct Table {
   Material material;
   Cells cells[2];  // by the side to move: [0] White, [1] Black

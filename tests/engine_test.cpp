@@ -2,6 +2,7 @@
 // small build against the published longest mates, and its files read back
 // and refused when corrupt.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -477,6 +478,53 @@ TEST(EngineParallel, EverySplitCoversItsRangeOnceWhoeverAsks) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// A row of 48 numbers (the last man a pawn) may begin or end inside a word
+// whose other numbers are another worker's: setting the row's bits writes
+// only the words that get one. The word that must stay unwritten lies on a
+// page made read-only, so a store there, even of the word as it was, stops
+// the test.
+TEST(EngineBits, ARowWritesOnlyTheWordsItSetsBitsIn) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void* at = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(at, MAP_FAILED);
+  auto* words = static_cast<std::uint64_t*>(at);
+  char* pages[2] = {static_cast<char*>(at), static_cast<char*>(at) + page};
+  const std::uint64_t last = page / 8 - 1;  // the first page's last word
+  const std::uint64_t row = (std::uint64_t{1} << 48) - 1;
+  struct Case {
+    std::uint64_t first, bits;
+    int untouched;  // the page that must not be written, or -1
+    std::uint64_t low, high;  // words[last] and words[last + 1] after
+  };
+  const Case cases[] = {
+      // From bit 40 of the last word: cells 24 on are in the next word.
+      {last * 64 + 40, row & ~((std::uint64_t{1} << 24) - 1), 0, 0, row >> 24},
+      {last * 64 + 40, (std::uint64_t{1} << 24) - 1, 1, ((std::uint64_t{1} << 24) - 1) << 40, 0},
+      {last * 64 + 40, row, -1, ((std::uint64_t{1} << 24) - 1) << 40, row >> 24},
+      {last * 64 + 40, 0, 0, 0, 0},
+      // A row that begins a word stays in it.
+      {(last + 1) * 64, row, 0, 0, row},
+      {last * 64 + 16, row, 1, row << 16, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from bit " << c.first - last * 64 << " of the last word, bits " << std::hex
+                                    << c.bits);
+    std::memset(at, 0, 2 * page);
+    if (c.untouched >= 0) {
+      ASSERT_EQ(::mprotect(pages[c.untouched], page, PROT_READ), 0);
+    }
+    OrRowBits(words, c.first, c.bits);
+    ASSERT_EQ(::mprotect(at, 2 * page, PROT_READ | PROT_WRITE), 0);
+    EXPECT_EQ(words[last], c.low);
+    EXPECT_EQ(words[last + 1], c.high);
+  }
+  // Bits are added to those a word holds.
+  words[last] = 1;
+  OrRowBits(words, last * 64 + 40, row);
+  EXPECT_EQ(words[last], (((std::uint64_t{1} << 24) - 1) << 40) | 1);
+  ::munmap(at, 2 * page);
 }
 
 // The sliders' reach by table against the ray walks, for every square and
