@@ -1128,45 +1128,6 @@ class Pipeline {
   int count_ = 0, nextCount_ = 0;
 };
 
-// The numbers a pass's workers found won, whose settled bits wait until
-// the split is done: a locked OR into a word of bits that other workers'
-// numbers share held each worker on its miss (a twentieth of KQRKR KRBKR
-// KBNKN on 15 threads). Each is kept by the worker that found it and the
-// stretch of 2^20 numbers it falls in; then each stretch's words are
-// written by one worker, with plain stores.
-class MarkedNumbers {
- public:
-  MarkedNumbers(int slots, std::uint64_t count)
-      : stretches_((count >> kStretchBits) + 1), held_(static_cast<std::size_t>(std::max(slots, 1)) * stretches_) {}
-  void Add(int slot, std::uint64_t q) {
-    held_[static_cast<std::size_t>(slot) * stretches_ + static_cast<std::size_t>(q >> kStretchBits)].push_back(
-        static_cast<std::uint32_t>(q & kInStretch));
-  }
-  // Sets the bits of the numbers held in `words`, and lets them go.
-  void SetBits(std::uint64_t* words, int threads) {
-    const std::size_t slots = held_.size() / stretches_;
-    ParallelFor(
-        stretches_, threads,
-        [&](int, std::uint64_t begin, std::uint64_t end) {
-          for (std::uint64_t s = begin; s < end; ++s) {
-            std::uint64_t* w = words + (s << (kStretchBits - 6));
-            for (std::size_t slot = 0; slot < slots; ++slot) {
-              auto& held = held_[slot * stretches_ + static_cast<std::size_t>(s)];
-              for (const std::uint32_t q : held) w[q >> 6] |= std::uint64_t{1} << (q & 63);
-              held.clear();
-            }
-          }
-        },
-        1);
-  }
-
- private:
-  static constexpr int kStretchBits = 20;
-  static constexpr std::uint64_t kInStretch = (std::uint64_t{1} << kStretchBits) - 1;
-  std::size_t stretches_;
-  std::vector<std::vector<std::uint32_t>> held_;  // by slot, then stretch
-};
-
 // What a move is worth to the side that makes it, from the value of the
 // position it leads to for the other side.
 inline Value MoverValue(Value after) {
@@ -2564,7 +2525,6 @@ void Builder::Solve(Table& table) {
         1);
   };
 
-  MarkedNumbers marked(threads, count);
   // The passes: wins in k moves from the losses in k - 1, then the losses in
   // k from the wins in k.
   stopIfTooDeep();
@@ -2676,7 +2636,7 @@ void Builder::Solve(Table& table) {
         const bool owned = !mover && blackMoves.units;
         const bool plain = alone || owned || losses < kFew;
         plainStores = plain;
-        split(owned, losses < kFew ? 1 : threads, [&](int slot, auto&& runs) {
+        split(owned, losses < kFew ? 1 : threads, [&](int, auto&& runs) {
           std::uint64_t wins = 0;  // found here, all in k
           Pipeline pipeline;
           const int wonSide = mover ? 0 : 1;
@@ -2700,14 +2660,16 @@ void Builder::Solve(Table& table) {
             }
             // Other workers of this pass write only k into the cell, so two
             // that find it open at once write the same (and count it twice:
-            // the counts only steer the passes). Its settled bit is set
-            // after the split (MarkedNumbers); meanwhile the cell turns the
-            // others away.
+            // the counts only steer the passes). Its settled bit is left to
+            // the losses' pass of k, which sets that of every cell in k (as
+            // of the wins a capture gave in the setup), and meanwhile the
+            // cell turns the others away: a locked OR here, on a word other
+            // workers' numbers share, held each worker on its miss (a
+            // twentieth of KQRKR KRBKR KBNKN on 15 threads).
             if (!(Open(now) || (IsWin(now) && now > k))) return;
             c.store(static_cast<Value>(k), std::memory_order_relaxed);
             Shared(open[wonSide][q]).store(0, std::memory_order_relaxed);
             note(wonSide, q, static_cast<Value>(k));
-            marked.Add(slot, q);
             ++wins;
           };
           // Goes back from one loss, with the men in `only` (`doubles`: their
@@ -2797,7 +2759,6 @@ void Builder::Solve(Table& table) {
             changed.store(true, std::memory_order_relaxed);
           }
         });
-        if (!plain) marked.SetBits(settled[mover ? 0 : 1].data(), threads);
         plainStores = alone;
       }
       const int wonSide = mover ? 0 : 1;
