@@ -2661,11 +2661,11 @@ void Builder::Solve(Table& table) {
             // Other workers of this pass write only k into the cell, so two
             // that find it open at once write the same (and count it twice:
             // the counts only steer the passes). Its settled bit is left to
-            // the losses' pass of k, which sets that of every cell in k (as
-            // of the wins a capture gave in the setup), and meanwhile the
-            // cell turns the others away: a locked OR here, on a word other
-            // workers' numbers share, held each worker on its miss (a
-            // twentieth of KQRKR KRBKR KBNKN on 15 threads).
+            // the losses' pass of k, which sets the bit of every cell in k,
+            // as it does for the wins a capture gave in the setup; until
+            // then the cell turns the others away. A locked OR here, on a
+            // word that other workers' numbers share, held each worker on
+            // its miss (a twentieth of KQRKR KRBKR KBNKN on 15 threads).
             if (!(Open(now) || (IsWin(now) && now > k))) return;
             c.store(static_cast<Value>(k), std::memory_order_relaxed);
             Shared(open[wonSide][q]).store(0, std::memory_order_relaxed);
