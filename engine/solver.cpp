@@ -2237,16 +2237,16 @@ void Builder::Solve(Table& table) {
            rowMask;
   };
   auto setRowBits = [&](std::uint64_t* words, std::uint64_t base, std::uint64_t bits) {
+    if (plainStores) {
+      OrRowBits(words, base, bits);
+      return;
+    }
     std::uint64_t* w = words + (base >> 6);
     const unsigned shift = base & 63;
     const std::uint64_t parts[2] = {bits << shift, shift ? bits >> (64 - shift) : 0};
-    for (int x = 0; x < 2; ++x) {
-      if (!parts[x]) continue;
-      if (plainStores)
-        w[x] |= parts[x];
-      else if (~Shared(w[x]).load(std::memory_order_relaxed) & parts[x])
+    for (int x = 0; x < 2; ++x)
+      if (parts[x] && (~Shared(w[x]).load(std::memory_order_relaxed) & parts[x]))
         Shared(w[x]).fetch_or(parts[x], std::memory_order_relaxed);
-    }
   };
   // Calls row(base, holding, squares, occupied) for each row in [begin,
   // end) with cells of `side` holding v: `holding` the bits of those cells
