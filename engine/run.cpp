@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -41,7 +43,8 @@ void Multisets(int count, int from, std::vector<Kind>& now, std::vector<std::vec
 
 // Writes the tables of a run one at a time on a thread of its own, beside
 // the reading of the next material's tables and, where memory allows, its
-// solving. A write waits for the one before.
+// solving. A write waits for the one before. The table is let go as soon as
+// its blocks are compressed, before the file is laid out and written.
 class Writer {
  public:
   explicit Writer(int threads) : threads_(threads) {}
@@ -53,20 +56,13 @@ class Writer {
   void Write(std::shared_ptr<const Table> table, const BuildReport& report, std::string path) {
     Wait();
     path_ = std::move(path);
-    bytes_ = table->cells[0].size() + table->cells[1].size();
-    thread_ = std::thread([this, table = std::move(table), report]() mutable {
-      detail::besideTheBuild = true;
-      // Below the solving's threads (those the write makes share it): the
-      // write takes the cores the solving leaves idle.
-      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-      try {
-        WriteTable(*table, report, path_, threads_);
-      } catch (...) {
-        failure_ = std::current_exception();
-      }
-      table.reset();  // before Wait returns, as a table changed next may be this one
-      malloc_trim(0);
-    });
+    holding_ = table->cells[0].size() + table->cells[1].size();
+    try {
+      Start(std::move(table), report);
+    } catch (...) {  // no thread: nothing held
+      holding_ = 0;
+      throw;
+    }
   }
   // Until the write under way is done; throws what stopped it.
   void Wait() {
@@ -74,15 +70,50 @@ class Writer {
     path_.clear();
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
+  // Until the write under way has let its table go (it may still be
+  // writing the file).
+  void AwaitRelease() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    released_.wait(lock, [&] { return holding_ == 0; });
+  }
   bool Writing(const std::string& path) const { return thread_.joinable() && path == path_; }
-  // The cells of the table being written (0 when none is).
-  std::uint64_t Holding() const { return thread_.joinable() ? bytes_ : 0; }
+  // The cells of the table being written that it still holds (0 when none).
+  std::uint64_t Holding() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return holding_;
+  }
 
  private:
+  void Start(std::shared_ptr<const Table> table, const BuildReport& report) {
+    thread_ = std::thread([this, table = std::move(table), report]() mutable {
+      detail::besideTheBuild = true;
+      // Below the solving's threads (those the write makes share it): the
+      // write takes the cores the solving leaves idle.
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+      // Before a waiter hears of it, as a table changed next may be this one.
+      auto letGo = [&] {
+        table.reset();
+        {
+          const std::lock_guard<std::mutex> lock(mutex_);
+          holding_ = 0;
+        }
+        released_.notify_all();
+      };
+      try {
+        WriteTable(*table, report, path_, threads_, nullptr, letGo);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+      if (table) letGo();
+      malloc_trim(0);
+    });
+  }
   int threads_;
   std::thread thread_;
   std::string path_;
-  std::uint64_t bytes_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  std::uint64_t holding_ = 0;  // under mutex_
   std::exception_ptr failure_;
 };
 
@@ -173,12 +204,13 @@ int RunMaterials(const std::vector<Material>& materials, int threads) {
   builder.releaseLarge = true;  // each is written as it is solved
   std::string failure;
   Writer writer(threads);
-  builder.awaitRelease = [&](const Table&) { writer.Wait(); };
+  builder.awaitRelease = [&](const Table&) { writer.AwaitRelease(); };
   // A write goes on beside a solving only where the two hold no more than
-  // the largest solving of the run does alone.
+  // the largest solving of the run does alone; else the solving waits until
+  // the write has let its table go.
   std::uint64_t largestSolving = 0;
   builder.beforeSolve = [&](const Material& m) {
-    if (writer.Holding() + SolvingBytes(m) > largestSolving) writer.Wait();
+    if (writer.Holding() + SolvingBytes(m) > largestSolving) writer.AwaitRelease();
   };
   // A material whose file is in the folder is read, not built.
   builder.load = [&](const Material& m, Table& into, const TablePart& part) {

@@ -108,7 +108,7 @@ bool CarriesChecksum(const std::uint8_t* frame, std::size_t size) {
 std::string FileName(const Material& material) { return material.Name() + ".qtb"; }
 
 void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads,
-                const std::uint8_t (*given)[kMaxNumberedMen]) {
+                const std::uint8_t (*given)[kMaxNumberedMen], const std::function<void()>& cellsRead) {
   FileHeader h{};
   std::memcpy(h.magic, kFileMagic, sizeof h.magic);
   h.version = kFormatVersion;
@@ -145,6 +145,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     std::vector<Value> cells = std::vector<Value>(kBlockCells);
     std::vector<std::uint8_t> packed = std::vector<std::uint8_t>(ZSTD_compressBound(kBlockCells));
     std::vector<Value> stretch;  // a CellOrder::Cycle's cells
+    std::vector<std::uint8_t> unit;  // a unit's blocks, compressed
   };
   std::vector<Room> rooms(contexts.size() / 2);
   // The whole table's checksum, on a thread of its own from the start.
@@ -300,7 +301,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   // The 2 x blocks compressed blocks, White's then Black's, each on its
   // own (on the threads given), then their offsets and their end.
   const std::uint64_t total = 2 * h.blocks;
-  std::vector<std::vector<std::uint8_t>> packed(total);
+  std::vector<std::uint32_t> sizes(total);
   // Each side's blocks in units that share the table's lines (above): a
   // stretch of the order's three fastest digits gathered at once where it
   // has one, else 64 blocks gathered one by one.
@@ -310,6 +311,8 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     unitBlocks[s] = cycle[s] ? cycle[s] / kBlockCells : 64;
     units[s] = (h.blocks + unitBlocks[s] - 1) / unitBlocks[s];
   }
+  // Each unit's blocks end to end: the units in turn are the file's blocks.
+  std::vector<std::vector<std::uint8_t>> packed(units[0] + units[1]);
   ParallelFor(
       units[0] + units[1], threads,
       [&](int slot, std::uint64_t begin, std::uint64_t end) {
@@ -329,8 +332,11 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
                 cycle[s] ? compress(slot, room.stretch.data() + (first - firstBlock * kBlockCells), n, false)
                          : pack(slot, table.cells[s], orders[s], first, n);
             if (!size) return;
-            packed[s * h.blocks + b].assign(room.packed.begin(), room.packed.begin() + static_cast<std::ptrdiff_t>(size));
+            room.unit.insert(room.unit.end(), room.packed.begin(), room.packed.begin() + static_cast<std::ptrdiff_t>(size));
+            sizes[s * h.blocks + b] = static_cast<std::uint32_t>(size);
           }
+          packed[u].assign(room.unit.begin(), room.unit.end());
+          room.unit.clear();
         }
       },
       1);
@@ -338,23 +344,19 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   h.checksum = checksum;
   contexts.Free();
   if (failed) throw TableFileError("Error: cannot compress \"" + path + "\": " + ZSTD_getErrorName(failed));
-  // The blocks laid end to end on the threads (on one, copying a pawn
-  // material's 125 MB into a growing vector took a sixth of a second).
+  // Nothing below reads the table.
+  if (cellsRead) cellsRead();
+  // The header, the offsets and the units' blocks where they stand (laying
+  // them end to end first would hold them twice).
   std::vector<std::uint64_t> offsets(total + 1);
   offsets[0] = sizeof h + (total + 1) * sizeof(std::uint64_t);
-  for (std::uint64_t k = 0; k < total; ++k) offsets[k + 1] = offsets[k] + packed[k].size();
-  const std::uint64_t bodySize = offsets[total] - offsets[0];
-  std::unique_ptr<std::uint8_t[]> body(new std::uint8_t[std::max<std::uint64_t>(bodySize, 1)]);
-  ParallelFor(total, threads, [&](int, std::uint64_t begin, std::uint64_t end) {
-    for (std::uint64_t k = begin; k < end; ++k) {
-      if (!packed[k].empty()) std::memcpy(body.get() + (offsets[k] - offsets[0]), packed[k].data(), packed[k].size());
-      std::vector<std::uint8_t>().swap(packed[k]);
-    }
-  }, 1024);
-  WriteTableFile(
-      path, {std::span(reinterpret_cast<const std::uint8_t*>(&h), sizeof h),
-             std::span(reinterpret_cast<const std::uint8_t*>(offsets.data()), offsets.size() * sizeof(std::uint64_t)),
-             std::span(body.get(), bodySize)});
+  for (std::uint64_t k = 0; k < total; ++k) offsets[k + 1] = offsets[k] + sizes[k];
+  std::vector<std::span<const std::uint8_t>> parts;
+  parts.reserve(packed.size() + 2);
+  parts.emplace_back(reinterpret_cast<const std::uint8_t*>(&h), sizeof h);
+  parts.emplace_back(reinterpret_cast<const std::uint8_t*>(offsets.data()), offsets.size() * sizeof(std::uint64_t));
+  for (const auto& block : packed) parts.emplace_back(block);
+  WriteTableFile(path, parts);
 }
 
 std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error,

@@ -3,6 +3,7 @@
 // kBlockCells positions, each compressed on its own with zstd.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,9 +22,13 @@ std::string FileName(const Material& material);
 // number. Each side's cells go in the order of the number's digits that
 // compresses a sample of its blocks best, or in `orders` (White to move's,
 // Black's: each a permutation of the digits, slowest first) when given.
+// `cellsRead`, when given, is told as soon as the table is no longer read
+// (its blocks compressed and its checksum summed), before the file is laid
+// out and written: the caller may let the table go then.
 // Throws TableFileError naming the file and the reason.
 void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads = 1,
-                const std::uint8_t (*orders)[kMaxNumberedMen] = nullptr);
+                const std::uint8_t (*orders)[kMaxNumberedMen] = nullptr,
+                const std::function<void()>& cellsRead = {});
 
 // How ReadTable checks the cells: every block carries zstd's checksum of
 // its cells, verified as it is decoded; the header's checksum of the whole

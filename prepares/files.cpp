@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <climits>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -20,9 +23,14 @@ std::string Reason() { return std::strerror(errno); }
   throw TableFileError("Error: cannot " + what + " \"" + name + "\": " + reason);
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
+// Writes the parts in order, up to IOV_MAX of them a call.
+bool WriteAll(int fd, std::span<const std::span<const std::uint8_t>> parts) {
+  std::vector<iovec> pieces;
+  for (const auto& part : parts)
+    if (!part.empty()) pieces.push_back({const_cast<std::uint8_t*>(part.data()), part.size()});
+  for (std::size_t next = 0; next < pieces.size();) {
+    const int count = static_cast<int>(std::min<std::size_t>(pieces.size() - next, IOV_MAX));
+    ssize_t n = ::writev(fd, pieces.data() + next, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -31,8 +39,15 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
       errno = ENOSPC;
       return false;
     }
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    // Past the pieces written whole, into the one written in part.
+    for (auto done = static_cast<std::size_t>(n); done > 0;) {
+      iovec& piece = pieces[next];
+      const std::size_t taken = std::min(done, piece.iov_len);
+      piece.iov_base = static_cast<std::uint8_t*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      done -= taken;
+      if (piece.iov_len == 0) ++next;
+    }
   }
   return true;
 }
@@ -106,6 +121,10 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 void WriteTableFile(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts) {
+  WriteTableFile(name, std::span(parts.begin(), parts.size()));
+}
+
+void WriteTableFile(const std::string& name, std::span<const std::span<const std::uint8_t>> parts) {
   const std::string temp = name + ".part";
   ::unlink(temp.c_str());
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -115,14 +134,12 @@ void WriteTableFile(const std::string& name, std::initializer_list<std::span<con
     Fail("create", Exists(temp) ? temp : name, reason);
   }
   ContentHash hash;
-  for (auto part : parts) {
-    hash.Add(part.data(), part.size());
-    if (!WriteAll(fd, part.data(), part.size())) {
-      std::string reason = Reason();
-      ::close(fd);
-      ::unlink(temp.c_str());
-      Fail("write", name, reason);
-    }
+  for (auto part : parts) hash.Add(part.data(), part.size());
+  if (!WriteAll(fd, parts)) {
+    std::string reason = Reason();
+    ::close(fd);
+    ::unlink(temp.c_str());
+    Fail("write", name, reason);
   }
   if (::close(fd) != 0) {
     std::string reason = Reason();

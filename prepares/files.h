@@ -19,6 +19,9 @@ class TableFileError : public std::runtime_error {
 // a reader never finds a short table under a real name. The size and a hash
 // of what was written are remembered for ReadTableFile.
 void WriteTableFile(const std::string& name, std::initializer_list<std::span<const std::uint8_t>> parts);
+// The same for parts of any number (each written where it stands, with
+// one system call for many).
+void WriteTableFile(const std::string& name, std::span<const std::span<const std::uint8_t>> parts);
 
 // Forgets the files remembered by WriteTableFile (the start of a run).
 void ForgetWrittenTables();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -759,8 +760,6 @@ TEST(EngineFile, PartsReadAreThePartsOfTheWhole) {
   }
 }
 
-// The statistics of an engine's file: KBNK's published longest mate (33
-// moves), Black never winning, and counts that add up to the build's.
 // An order of the cells given that is no permutation of the digits is
 // refused before anything is written, and what the writer had made is let
 // go (the sanitizers' leak check sees the compression contexts).
@@ -783,6 +782,36 @@ TEST(EngineFile, AnOrderThatIsNoneIsRefused) {
     }
 }
 
+// The writer is done with the table once it says so, before the file is
+// written: a table overwritten and let go then is still written as it was
+// (and a read of it after that is a use after free for the sanitizers).
+TEST(EngineFile, TheTableMayGoOnceItsCellsAreRead) {
+  ScratchFolder folder;
+  Builder builder;
+  std::string error;
+  const Material m = *Material::Parse("KRKN", error);
+  const Table& built = builder.Build(m);
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    auto held = std::make_unique<Table>(built);
+    int told = 0;
+    WriteTable(*held, builder.Reports().back(), "KRKN.qtb", threads, nullptr, [&] {
+      ++told;
+      EXPECT_FALSE(std::filesystem::exists("KRKN.qtb"));
+      EXPECT_FALSE(std::filesystem::exists("KRKN.qtb.part"));
+      for (Cells& side : held->cells) std::fill(side.begin(), side.end(), Value{77});
+      held.reset();
+    });
+    EXPECT_EQ(told, 1);
+    const auto read = ReadTable("KRKN.qtb", m, error, 1, WholeChecksum::Always);
+    ASSERT_TRUE(read) << error;
+    EXPECT_TRUE(read->cells[0] == built.cells[0] && read->cells[1] == built.cells[1]);
+    std::filesystem::remove("KRKN.qtb");
+  }
+}
+
+// The statistics of an engine's file: KBNK's published longest mate (33
+// moves), Black never winning, and counts that add up to the build's.
 TEST(EngineFile, StatisticsFromTheFile) {
   ScratchFolder folder;
   Builder builder;

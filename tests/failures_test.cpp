@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <span>
+#include <vector>
 
 #include "driver/run.h"
 #include "endings/driving.h"
@@ -168,6 +170,28 @@ TEST_F(Failures, PromotionRankKeepsTheCellsOfOneRank) {
           wrong += rank1[PromotionRankSlot(*bottom)] != cells[*bottom];
         }
   EXPECT_EQ(wrong, 0u);
+}
+
+// A table handed over in more parts than one system call takes (some of
+// them empty) is the parts end to end, and reads back as this run's.
+TEST_F(Failures, ATableOfManyPartsIsThemInOrder) {
+  ScratchFolder folder;
+  ForgetWrittenTables();
+  std::string bytes;
+  std::vector<std::size_t> ends;
+  for (int part = 0; part < 3000; ++part) {
+    for (int i = 0; i < part % 37; ++i) bytes += static_cast<char>((part + i) % 124);
+    ends.push_back(bytes.size());
+  }
+  std::vector<std::span<const std::uint8_t>> parts;
+  for (std::size_t k = 0, begin = 0; k < ends.size(); begin = ends[k++])
+    parts.emplace_back(reinterpret_cast<const std::uint8_t*>(bytes.data()) + begin, ends[k] - begin);
+  WriteTableFile("KQKN.FTB", parts);
+  EXPECT_EQ(ReadText("KQKN.FTB"), bytes);
+  PromotionTable table;
+  LoadEarlierTable("KQKN.ftb", bytes.size(), table);
+  EXPECT_EQ(std::string(table.begin(), table.end()), bytes);
+  ForgetWrittenTables();
 }
 
 TEST_F(Failures, UnwritableLogWarnsAndTheRunGoesOn) {
