@@ -56,11 +56,11 @@ class Writer {
   void Write(std::shared_ptr<const Table> table, const BuildReport& report, std::string path) {
     Wait();
     path_ = std::move(path);
-    holding_ = table->cells[0].size() + table->cells[1].size();
+    SetHolding(table->cells[0].size() + table->cells[1].size());
     try {
       Start(std::move(table), report);
     } catch (...) {  // no thread: nothing held
-      holding_ = 0;
+      SetHolding(0);
       throw;
     }
   }
@@ -90,14 +90,11 @@ class Writer {
       // Below the solving's threads (those the write makes share it): the
       // write takes the cores the solving leaves idle.
       setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-      // Before a waiter hears of it, as a table changed next may be this one.
+      // The table goes before a waiter hears of it, as a table changed next
+      // may be this one.
       auto letGo = [&] {
         table.reset();
-        {
-          const std::lock_guard<std::mutex> lock(mutex_);
-          holding_ = 0;
-        }
-        released_.notify_all();
+        SetHolding(0);
       };
       try {
         WriteTable(*table, report, path_, threads_, nullptr, letGo);
@@ -107,6 +104,13 @@ class Writer {
       if (table) letGo();
       malloc_trim(0);
     });
+  }
+  void SetHolding(std::uint64_t bytes) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      holding_ = bytes;
+    }
+    released_.notify_all();
   }
   int threads_;
   std::thread thread_;

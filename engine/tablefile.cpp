@@ -355,7 +355,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   parts.reserve(packed.size() + 2);
   parts.emplace_back(reinterpret_cast<const std::uint8_t*>(&h), sizeof h);
   parts.emplace_back(reinterpret_cast<const std::uint8_t*>(offsets.data()), offsets.size() * sizeof(std::uint64_t));
-  for (const auto& block : packed) parts.emplace_back(block);
+  for (const auto& unit : packed) parts.emplace_back(unit);
   WriteTableFile(path, parts);
 }
 
