@@ -2700,22 +2700,39 @@ void Builder::Solve(Table& table) {
                 only);
             pipeline.Next(mark);
           };
-          // The marks of a row before are its settled word's unset bits.
-          auto markRow = [&](std::uint64_t before, std::uint64_t reach) {
-            reach &= ~rowBits(settled[wonSide].data(), before);
-            for (; reach; reach &= reach - 1) mark(before + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
-          };
-          // A row's un-moves marked one row of losses later, their words
-          // and cells fetched meanwhile: [rowsNext] the row being found.
+          // A row's un-moves are worked in three steps, a row of losses
+          // apart: their settled words fetched; the numbers those leave
+          // open kept and their cells fetched; those marked. Most rows
+          // before are settled all through (seven in eight of KRPKR's), and
+          // their cells are never fetched. [rowsNext] the row being found.
           struct RowsBefore {
             RowBefore rows[kMaxMoves + 1];  // and the last man's, in the row itself
             int count = 0;
           };
-          RowsBefore rowsBefore[2];
-          int rowsNext = 0;
-          bool rowsHeld = false;
+          constexpr int kSteps = 3;
+          RowsBefore rowsBefore[kSteps];
+          int rowsNext = 0, rowsHeld = 0;
+          // The numbers a row before leaves open, their cells fetched.
+          auto keepOpen = [&](RowsBefore& held) {
+            int kept = 0;
+            for (int r = 0; r < held.count; ++r) {
+              const RowBefore& row = held.rows[r];
+              if (const std::uint64_t reach = row.reach & ~rowBits(settled[wonSide].data(), row.base)) {
+                __builtin_prefetch(&won[row.base], 1);
+                held.rows[kept++] = {row.base, reach};
+              }
+            }
+            held.count = kept;
+          };
           auto markRows = [&](const RowsBefore& held) {
-            for (int r = 0; r < held.count; ++r) markRow(held.rows[r].base, held.rows[r].reach);
+            for (int r = 0; r < held.count; ++r)
+              for (std::uint64_t reach = held.rows[r].reach; reach; reach &= reach - 1)
+                mark(held.rows[r].base + static_cast<std::uint64_t>(__builtin_ctzll(reach)));
+          };
+          // The rows held, oldest first, each taken a step on.
+          auto stepRows = [&] {
+            if (rowsHeld == kSteps) markRows(rowsBefore[rowsNext]);
+            if (rowsHeld) keepOpen(rowsBefore[(rowsNext + kSteps - 1) % kSteps]);
           };
           runs([&](std::uint64_t begin, std::uint64_t end) {
             if (!byRows) {
@@ -2729,30 +2746,32 @@ void Builder::Solve(Table& table) {
               forEachRow(side, lostBefore, begin, end,
                          [&](std::uint64_t base, std::uint64_t held, int* squares, Bitboard occupied) {
                 const std::uint32_t rowMen = rowMenOf(squares, mover, false);
-                // The rows before, their settled words and cells fetched
-                // while the next row's are found.
+                // The rows before, their settled words fetched while the
+                // next rows' are found.
+                stepRows();
                 RowsBefore& now = rowsBefore[rowsNext];
                 now.count = 0;
                 forEachRowBefore(base, held, squares, rowMen, occupied, [&](std::uint64_t before, std::uint64_t reach) {
                   __builtin_prefetch(&settled[wonSide][before >> 6]);
-                  __builtin_prefetch(&won[before], 1);
                   now.rows[now.count++] = {before, reach};
                 });
                 if ((rowMen >> (men - 1)) & 1) {
                   Bitboard back = 0;
                   forEachLastBack(held, squares, occupied, [&](Bitboard from) { back |= from; });
                   __builtin_prefetch(&settled[wonSide][base >> 6]);
-                  __builtin_prefetch(&won[base], 1);
                   now.rows[now.count++] = {base, back >> lastBase};
                 }
-                rowsNext ^= 1;
-                if (rowsHeld) markRows(rowsBefore[rowsNext]);
-                rowsHeld = true;
+                rowsNext = (rowsNext + 1) % kSteps;
+                rowsHeld = std::min(rowsHeld + 1, kSteps);
                 restOneAtATime(base, held, squares, mover, rowMen, goBack);
               });
             }
           });
-          if (rowsHeld) markRows(rowsBefore[rowsNext ^ 1]);
+          for (; rowsHeld; --rowsHeld) {
+            RowsBefore& oldest = rowsBefore[(rowsNext + kSteps - rowsHeld) % kSteps];
+            if (rowsHeld == 1) keepOpen(oldest);  // the newest: its words fetched only
+            markRows(oldest);
+          }
           pipeline.Finish(mark);
           if (wins) {
             winsFound[wonSide].fetch_add(wins, std::memory_order_relaxed);
