@@ -2253,6 +2253,7 @@ void Builder::Solve(Table& table) {
   // (of a row cut by begin or end, those inside), `squares` the placement
   // with the last man on its first square, `occupied` the squares of the
   // other men.
+  constexpr std::uint64_t kScanAhead = 16;  // rows
   auto forEachRow = [&](int side, Value v, std::uint64_t begin, std::uint64_t end, auto&& row) {
     const Value* cells = table.cells[side].data();
     const std::vector<std::uint64_t>& has = present[side];
@@ -2260,6 +2261,11 @@ void Builder::Solve(Table& table) {
       if (!((has[page * 4 + (v >> 6)] >> (v & 63)) & 1)) continue;
       const std::uint64_t from = std::max(begin, page << kPageBits), to = std::min(end, (page + 1) << kPageBits);
       for (std::uint64_t base = from - from % rowCells; base < to; base += rowCells) {
+        // The scan runs beside the rows' random reads: its cells (and a
+        // loss's settled words) fetched ahead, where the processor's own
+        // prefetching stops at each 4 KB page.
+        __builtin_prefetch(cells + base + kScanAhead * rowCells);
+        if (IsLoss(v)) __builtin_prefetch(settled[side].data() + ((base + 4 * kScanAhead * rowCells) >> 6));
         std::uint64_t holding = RowHolding(cells + base, v, lastRadix);
         if (holding && IsLoss(v)) holding &= rowBits(settled[side].data(), base);  // see Open
         if (base < from) holding &= ~std::uint64_t{0} << (from - base);
