@@ -2261,11 +2261,13 @@ void Builder::Solve(Table& table) {
       if (!((has[page * 4 + (v >> 6)] >> (v & 63)) & 1)) continue;
       const std::uint64_t from = std::max(begin, page << kPageBits), to = std::min(end, (page + 1) << kPageBits);
       for (std::uint64_t base = from - from % rowCells; base < to; base += rowCells) {
-        // The scan runs beside the rows' random reads: its cells (and a
-        // loss's settled words) fetched ahead, where the processor's own
-        // prefetching stops at each 4 KB page.
+        // The scan runs beside the rows' random reads: its cells and
+        // settled words (read for a loss, set for a win) fetched ahead,
+        // where the processor's own prefetching stops at each 4 KB page.
         __builtin_prefetch(cells + base + kScanAhead * rowCells);
-        if (IsLoss(v)) __builtin_prefetch(settled[side].data() + ((base + 4 * kScanAhead * rowCells) >> 6));
+        const std::uint64_t* settledAhead = settled[side].data() + ((base + 4 * kScanAhead * rowCells) >> 6);
+        if (IsLoss(v)) __builtin_prefetch(settledAhead);
+        else __builtin_prefetch(settledAhead, 1);
         std::uint64_t holding = RowHolding(cells + base, v, lastRadix);
         if (holding && IsLoss(v)) holding &= rowBits(settled[side].data(), base);  // see Open
         if (base < from) holding &= ~std::uint64_t{0} << (from - base);
