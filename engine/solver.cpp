@@ -2727,6 +2727,10 @@ void Builder::Solve(Table& table) {
               const RowBefore& row = held.rows[r];
               if (const std::uint64_t reach = row.reach & ~rowBits(settled[wonSide].data(), row.base)) {
                 __builtin_prefetch(&won[row.base], 1);
+                // A win zeroes its counter too: fetched alongside on one
+                // thread (on several the bandwidth went short: KBNKN's pass
+                // took 6% longer on 15).
+                if (alone) __builtin_prefetch(&open[wonSide][row.base], 1);
                 held.rows[kept++] = {row.base, reach};
               }
             }
