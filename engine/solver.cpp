@@ -1575,8 +1575,10 @@ void Builder::Solve(Table& table) {
     int men = 0;
     Numbering numbering;
     // A promotion by a push, of a man other than the last, into a table
-    // with pawns whose last man is this material's, alone of its kind: along
-    // a row of the setup its number changes by the last man's digit alone.
+    // whose last man is this material's, alone of its kind: along a row of
+    // the setup its number changes by the last man's digit alone (without
+    // pawns, under the symmetry the row's other men fix; where they fix
+    // none, LineOf says so and the row looks each number up).
     bool byRow = false;
   };
   std::vector<Exit> exits((kMaxMen + 1) * kMaxMen * 5);
@@ -1619,7 +1621,7 @@ void Builder::Solve(Table& table) {
           if (left[static_cast<std::size_t>(j)].white == white) e.from[k++] = left[static_cast<std::size_t>(j)].index;
     }
     const int last = e.men - 1;
-    e.byRow = taken < 0 && promoting >= 0 && promoting != men - 1 && e.numbering.pawns && e.men > 2 &&
+    e.byRow = taken < 0 && promoting >= 0 && promoting != men - 1 && e.men > 2 &&
               e.from[last] == men - 1 && !((e.numbering.like >> (last - 1)) & 1);
   };
   for (int taken = 2; taken < men; ++taken) makeExit(taken, -1, Kind::King);
