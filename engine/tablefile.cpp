@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -107,17 +108,23 @@ bool CarriesChecksum(const std::uint8_t* frame, std::size_t size) {
 
 std::string FileName(const Material& material) { return material.Name() + ".qtb"; }
 
-void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads,
-                const std::uint8_t (*given)[kMaxNumberedMen], const std::function<void()>& cellsRead) {
+namespace {
+
+// Writes the sides of `held` (bit 0 White to move, bit 1 Black) at zstd's
+// `level`: a file of both is version 5, of one version 6.
+void Write(const Table& table, const BuildReport& report, const std::string& path, int threads,
+           const std::uint8_t (*given)[kMaxNumberedMen], const std::function<void()>& cellsRead, int level,
+           std::uint8_t held) {
   FileHeader h{};
   std::memcpy(h.magic, kFileMagic, sizeof h.magic);
-  h.version = kFormatVersion;
+  h.version = held == kBothSides ? kFormatVersion : kOneSideVersion;
+  if (held != kBothSides) h.sides = held;
   h.men = static_cast<std::uint32_t>(table.material.Men());
   const std::string name = table.material.Name();
   std::memcpy(h.material, name.data(), name.size());
   h.numbering = kNumbering;
   h.blockCells = kBlockCells;
-  h.positions = table.cells[0].size();
+  h.positions = table.cells[held & 1 ? 0 : 1].size();
   h.blocks = (h.positions + kBlockCells - 1) / kBlockCells;
   for (int s = 0; s < 2; ++s) {
     h.wins[s] = report.wins[s];
@@ -155,12 +162,16 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
     ~Joined() {
       if (thread.joinable()) thread.join();
     }
-  } sum{std::thread([&] { checksum = FnvWords(table.cells[1], FnvWords(table.cells[0], kFnvStart)); })};
+  } sum{std::thread([&] {
+    checksum = kFnvStart;
+    for (int s = 0; s < 2; ++s)
+      if (held >> s & 1) checksum = FnvWords(table.cells[s], checksum);
+  })};
   for (std::size_t i = 0; i < contexts.size(); ++i) {
     ZSTD_CCtx*& c = contexts[i];
     c = ZSTD_createCCtx();
     if (!c) throw TableFileError("Error: cannot compress \"" + path + "\": out of memory");
-    ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, i % 2 ? kTrialLevel : kCompressionLevel);
+    ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, i % 2 ? kTrialLevel : level);
     if (i % 2 == 0) ZSTD_CCtx_setParameter(c, ZSTD_c_minMatch, kMinMatch);
     ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, 1);
   }
@@ -300,7 +311,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   }
   // The 2 x blocks compressed blocks, White's then Black's, each on its
   // own (on the threads given), then their offsets and their end.
-  const std::uint64_t total = 2 * h.blocks;
+  const std::uint64_t total = HeldSideCount(h) * h.blocks;
   std::vector<std::uint32_t> sizes(total);
   // Each side's blocks in units that share the table's lines (above): a
   // stretch of the order's three fastest digits gathered at once where it
@@ -309,7 +320,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   for (int s = 0; s < 2; ++s) {
     cycle[s] = orders[s].Identity() ? 0 : orders[s].Cycle(kBlockCells);
     unitBlocks[s] = cycle[s] ? cycle[s] / kBlockCells : 64;
-    units[s] = (h.blocks + unitBlocks[s] - 1) / unitBlocks[s];
+    units[s] = held >> s & 1 ? (h.blocks + unitBlocks[s] - 1) / unitBlocks[s] : 0;
   }
   // Each unit's blocks end to end: the units in turn are the file's blocks.
   std::vector<std::vector<std::uint8_t>> packed(units[0] + units[1]);
@@ -333,7 +344,7 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
                          : pack(slot, table.cells[s], orders[s], first, n);
             if (!size) return;
             room.unit.insert(room.unit.end(), room.packed.begin(), room.packed.begin() + static_cast<std::ptrdiff_t>(size));
-            sizes[s * h.blocks + b] = static_cast<std::uint32_t>(size);
+            sizes[FirstBlockOf(h, s) + b] = static_cast<std::uint32_t>(size);
           }
           packed[u].assign(room.unit.begin(), room.unit.end());
           room.unit.clear();
@@ -357,6 +368,77 @@ void WriteTable(const Table& table, const BuildReport& report, const std::string
   parts.emplace_back(reinterpret_cast<const std::uint8_t*>(offsets.data()), offsets.size() * sizeof(std::uint64_t));
   for (const auto& unit : packed) parts.emplace_back(unit);
   WriteTableFile(path, parts);
+}
+
+}  // namespace
+
+void WriteTable(const Table& table, const BuildReport& report, const std::string& path, int threads,
+                const std::uint8_t (*orders)[kMaxNumberedMen], const std::function<void()>& cellsRead) {
+  Write(table, report, path, threads, orders, cellsRead, kCompressionLevel, kBothSides);
+}
+
+void WriteCompactTable(const Table& table, const BuildReport& report, const std::string& path, int threads,
+                       const std::uint8_t (*orders)[kMaxNumberedMen], int level, std::uint8_t held) {
+  if (held < 1 || held > kBothSides || !orders)
+    throw TableFileError("Error: cannot write \"" + path + "\": no side to move or no order of its cells");
+  for (int s = 0; s < 2; ++s)
+    if (held >> s & 1 && table.cells[s].size() != Numbering(table.material).count)
+      throw TableFileError("Error: cannot write \"" + path + "\": a side to move it holds is not whole");
+  Write(table, report, path, threads, orders, {}, level, held);
+}
+
+std::optional<Compacted> CompactTable(const std::string& from, const std::string& to, const Material& material,
+                                      int level, int wholeUpTo, int threads, std::string& error) {
+  // The header and the ends of each side's blocks, to choose the side kept;
+  // ReadTable checks them all.
+  FileHeader h{};
+  std::uint64_t ends[3] = {};
+  {
+    std::string reason;
+    const int fd = OpenRegularFile(from, reason);
+    if (fd < 0) {
+      error = "cannot open \"" + from + "\": " + reason;
+      return std::nullopt;
+    }
+    struct stat info {};
+    const bool read = fstat(fd, &info) == 0 && ReadAt(fd, &h, sizeof h, 0) && HeldSides(h) == kBothSides &&
+                      h.blocks > 0 && h.blocks < (std::uint64_t{1} << 40) &&
+                      ReadAt(fd, &ends[0], sizeof ends[0], sizeof h) &&
+                      ReadAt(fd, &ends[1], sizeof ends[1], sizeof h + h.blocks * sizeof(std::uint64_t)) &&
+                      ReadAt(fd, &ends[2], sizeof ends[2], sizeof h + 2 * h.blocks * sizeof(std::uint64_t));
+    close(fd);
+    if (!read) {
+      // ReadTable names the fault.
+      if (!ReadTable(from, material, error, threads)) return std::nullopt;
+      error = "\"" + from + "\" has a corrupt block index";
+      return std::nullopt;
+    }
+  }
+  Compacted c;
+  c.bytesBefore = ends[2];
+  const std::uint64_t white = ends[1] - ends[0], black = ends[2] - ends[1];
+  c.held = material.Men() <= wholeUpTo ? kBothSides : white <= black ? 1 : 2;
+  TablePart part;
+  for (int s = 0; s < 2; ++s) part.side[s] = (c.held >> s & 1) != 0;
+  const auto table = ReadTable(from, material, error, threads, WholeChecksum::WhenBlocksLackTheirs, &part);
+  if (!table) return std::nullopt;
+  BuildReport report;
+  for (int s = 0; s < 2; ++s) {
+    report.wins[s] = h.wins[s];
+    report.losses[s] = h.losses[s];
+    report.draws[s] = h.draws[s];
+  }
+  std::uint8_t orders[2][kMaxNumberedMen] = {};
+  const Numbering numbering(material);
+  for (int s = 0; s < 2; ++s) {
+    CellOrder order;
+    FileOrder(h, numbering, s, order);  // checked by ReadTable
+    for (int j = 0; j < numbering.men; ++j) orders[s][j] = static_cast<std::uint8_t>(order.Places()[j]);
+  }
+  WriteCompactTable(*table, report, to, threads, orders, level, c.held);
+  std::error_code sized;
+  c.bytesAfter = std::filesystem::file_size(to, sized);
+  return c;
 }
 
 std::optional<Table> ReadTable(const std::string& path, const Material& expected, std::string& error,
@@ -389,6 +471,11 @@ std::optional<Table> ReadTable(const std::string& path, const Material& expected
   }
   if (!ReadableVersion(h.version)) {
     error = "\"" + path + "\" has format version " + std::to_string(h.version);
+    return std::nullopt;
+  }
+  if (HeldSides(h) != kBothSides) {
+    error = "\"" + path + "\" is a compact table (" + (HeldSides(h) == 0 ? "no side" : "one side") +
+            " to move): only the probing library reads it";
     return std::nullopt;
   }
   if (std::string(h.material, strnlen(h.material, sizeof h.material)) != name || h.numbering != kNumbering ||

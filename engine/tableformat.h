@@ -27,6 +27,10 @@ inline constexpr char kFileMagic[8] = {'Q', 'O', 'R', 'V', 'T', 'B', '\r', '\n'}
 // first with 16,384; 2 and 1 had blocks of 65,536); 2: a number of no position holds 0 (1 held 255, which left no
 // room for a loss in 127; its files are read with 255 as no position).
 inline constexpr std::uint32_t kFormatVersion = 5;
+// 6: a compact file, holding one side to move (the header's `sides`); the
+// other side's values are its moves' (quorvane-tb compact). Full files stay
+// version 5.
+inline constexpr std::uint32_t kOneSideVersion = 6;
 // The positions of a block as written: small enough that a probe decodes
 // its block in a few microseconds (16,384 took 12-30, for 5% less on disk).
 inline constexpr std::uint32_t kBlockCells = 1 << 12;
@@ -34,7 +38,7 @@ inline constexpr std::uint32_t kBlockCells = 1 << 12;
 // kLargestBlockCells positions (older files have 65,536).
 inline constexpr std::uint32_t kSmallestBlockCells = 1 << 10;
 inline constexpr std::uint32_t kLargestBlockCells = 1 << 16;
-inline constexpr bool ReadableVersion(std::uint32_t v) { return v >= 1 && v <= kFormatVersion; }
+inline constexpr bool ReadableVersion(std::uint32_t v) { return v >= 1 && v <= kOneSideVersion; }
 inline constexpr bool ReadableBlockCells(std::uint32_t n) {
   return n >= kSmallestBlockCells && n <= kLargestBlockCells && (n & (n - 1)) == 0;
 }
@@ -57,14 +61,34 @@ struct FileHeader {
   // Since version 4: each side's order of the number's digits in the file,
   // slowest first (engine/cellorder.h); 0 1 2 ... before.
   std::uint8_t order[2][8];
-  std::uint8_t reserved[8];
+  // Since version 6: the sides to move the file holds, bit 0 White's, bit 1
+  // Black's (0 before: both).
+  std::uint8_t sides;
+  std::uint8_t reserved[7];
 };
 static_assert(sizeof(FileHeader) == 128, "the header is 128 bytes");
 
-// After the header: 2 x blocks + 1 offsets (uint64, from the file's start)
-// of the compressed blocks, White to move's then Black's, and of their end.
+inline constexpr std::uint8_t kBothSides = 3;
+// The sides to move a file holds (bit 0 White's, bit 1 Black's); 0 for a
+// header that names none or more than both.
+inline constexpr std::uint8_t HeldSides(const FileHeader& h) {
+  if (h.version < kOneSideVersion) return kBothSides;
+  return h.sides >= 1 && h.sides <= kBothSides ? h.sides : 0;
+}
+inline constexpr std::uint64_t HeldSideCount(const FileHeader& h) {
+  const std::uint8_t held = HeldSides(h);
+  return (held & 1) + (held >> 1 & 1);
+}
+// Where side s's blocks begin among the file's: White's first when held.
+inline constexpr std::uint64_t FirstBlockOf(const FileHeader& h, int side) {
+  return side == 1 && (HeldSides(h) & 1) ? h.blocks : 0;
+}
+
+// After the header: the offsets (uint64, from the file's start) of the
+// compressed blocks of each side held, White to move's then Black's, and
+// of their end.
 inline std::uint64_t BlockIndexEnd(const FileHeader& h) {
-  return sizeof h + (2 * h.blocks + 1) * sizeof(std::uint64_t);
+  return sizeof h + (HeldSideCount(h) * h.blocks + 1) * sizeof(std::uint64_t);
 }
 
 }  // namespace engine

@@ -144,6 +144,8 @@ void Won(Answer& a, const Position& p, bool winnerWhite, int moves) {
   }
 }
 
+Answer MovesAnswer(const TableFolder& folder, const Position& p) noexcept;
+
 Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexcept {
   Answer a;
   if (!WellFormed(p)) return a;
@@ -161,7 +163,21 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
   engine::Value value = engine::kDraw;
   if (engineTable && !a.insufficientMaterial) {
     // The position is legal (tested above): its number is its own.
-    if (!engineTable->Read(key.Side(p.whiteToMove), key.Number(), value)) {
+    const int side = key.Side(p.whiteToMove);
+    if (!engineTable->Holds(side)) {
+      // A compact file: the side to move's value is its best move's.
+      const Answer best = MovesAnswer(folder, p);
+      if (best.status != Status::Ok) {
+        a.status = best.status;
+        CopyName(a.missing, best.missing);
+        a.whiteUnknown = best.whiteUnknown;
+        a.blackUnknown = best.blackUnknown;
+        return a;
+      }
+      value = best.wdl > 0 ? static_cast<engine::Value>(best.mateMoves)
+            : best.wdl < 0 ? static_cast<engine::Value>(engine::kLost + best.mateMoves)
+                           : engine::kDraw;
+    } else if (!engineTable->Read(side, key.Number(), value)) {
       a.status = Status::Corrupt;
       return a;
     }
@@ -269,6 +285,31 @@ int Rank(const Answer& after) {
   if (after.wdl == -1) return -after.dtmPlies + 1;  // mover mates in this many plies
   if (after.wdl == 0) return kDrawRank;
   return kLossRank - after.dtmPlies;  // the longer the loss, the better
+}
+
+// The answer for the side to move from its moves (none: a draw, which the
+// caller tells from a mate on the board), each answered by the tables; the
+// first move's answer that is not Ok where one is not (a table missing or
+// corrupt). No move's answer is kept, so the search a compact file needs
+// takes no room for a list of them.
+Answer MovesAnswer(const TableFolder& folder, const Position& p) noexcept {
+  Answer best;
+  best.status = Status::Ok;
+  MoveList moves;
+  LegalMoves(p, moves);
+  int bestRank = 0;
+  for (int i = 0; i < moves.count; ++i) {
+    const Answer after = Solve(folder, Play(p, moves.moves[i]), EnPassantSquareAfter(p, moves.moves[i]));
+    if (after.status != Status::Ok) return after;
+    const int rank = Rank(after);
+    if (i == 0 || rank < bestRank) {
+      bestRank = rank;
+      best = Before(after);
+    }
+  }
+  // Past the deepest mate a cell holds: no table's answer.
+  if (best.mateMoves > engine::kMaxLoss) best.status = Status::Corrupt;
+  return best;
 }
 
 // Whether a position has a move the four-men tables' model leaves out: an

@@ -38,6 +38,7 @@ EngineTable::EngineTable(const std::string& path, const engine::Material& materi
       !engine::ReadableBlockCells(header_.blockCells) || header_.positions != numbering.count ||
       header_.blocks != (header_.positions + header_.blockCells - 1) / header_.blockCells)
     fail("holds another material or numbering, not " + name);
+  if (engine::HeldSides(header_) == 0) fail("holds no side to move");
   for (int side = 0; side < 2; ++side)
     if (!engine::FileOrder(header_, numbering, side, order_[side]))
       fail("has a corrupt order of cells");
@@ -61,7 +62,7 @@ EngineTable::~EngineTable() {
 
 std::size_t EngineTable::Size(const void* self, std::uint64_t block) {
   const auto& t = *static_cast<const EngineTable*>(self);
-  if (block >= 2 * t.header_.blocks) return 0;
+  if (block >= engine::HeldSideCount(t.header_) * t.header_.blocks) return 0;
   const std::uint64_t first = (block % t.header_.blocks) * t.header_.blockCells;
   return static_cast<std::size_t>(std::min<std::uint64_t>(t.header_.blockCells, t.header_.positions - first));
 }
@@ -87,9 +88,9 @@ std::size_t EngineTable::Fill(const void* self, std::uint64_t block, std::uint8_
 }
 
 bool EngineTable::Read(int side, std::uint64_t index, engine::Value& out) const noexcept {
-  if (index >= header_.positions || side < 0 || side > 1) return false;
+  if (index >= header_.positions || side < 0 || side > 1 || !Holds(side)) return false;
   const std::uint64_t at = order_[side].FileIndex(index);
-  const std::uint64_t block = static_cast<std::uint64_t>(side) * header_.blocks + at / header_.blockCells;
+  const std::uint64_t block = engine::FirstBlockOf(header_, side) + at / header_.blockCells;
   const BlockCache::Filler filler{&EngineTable::Size, &EngineTable::Fill, this};
   engine::Value stored = 0;
   if (!cache_.Read(id_, block, at % header_.blockCells, filler, stored)) return false;

@@ -1,7 +1,8 @@
 // A table of the engine's (NAME.qtb: any material of up to five men, both
-// sides to move), read a block at a time: opening reads the header and the
-// block index's end; a probe reads the block's two offsets and the block,
-// decodes it and keeps it in the folder's block cache.
+// sides to move, or one in a compact file), read a block at a time:
+// opening reads the header and the block index's end; a probe reads the
+// block's two offsets and the block, decodes it and keeps it in the
+// folder's block cache.
 #pragma once
 #include <zstd.h>
 
@@ -33,10 +34,15 @@ class EngineTable {
   const std::string& Path() const { return path_; }
   const engine::FileHeader& Header() const { return header_; }
 
+  // Whether the file holds the side to move (0 White, 1 Black): a compact
+  // file holds one, and the other is answered from its moves.
+  bool Holds(int side) const noexcept { return (engine::HeldSides(header_) >> side & 1) != 0; }
+
   // The value of number `index` for the side to move (0 White, 1 Black).
-  // False when its block cannot be read or fails zstd's checksum (a file
-  // changed under the reader, or truncated). Thread-safe; allocates
-  // nothing when the block is in the cache.
+  // False when the file does not hold that side, or its block cannot be
+  // read or fails zstd's checksum (a file changed under the reader, or
+  // truncated). Thread-safe; allocates nothing when the block is in the
+  // cache.
   bool Read(int side, std::uint64_t index, engine::Value& out) const noexcept;
 
  private:

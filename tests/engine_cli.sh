@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The engine's command and quorvane-tb on its files, as a user runs them:
 # materials built from their names (and what their captures lead to), bad
-# names and folders refused with one line, and probe, line, stats, check and
-# verify --syzygy answering from the files.
+# names and folders refused with one line, probe, line, stats, check and
+# verify --syzygy answering from the files, and compact copies of them.
 #   engine_cli.sh QUORVANE QUORVANE_TB SCRATCH [SYZYGY_DIR]
 set -u
 qv=$1 tb=$2 scratch=$3 syzygy=${4:-}
@@ -44,6 +44,20 @@ expect probe-swapped 0 'KNKR, Black to move: Black mates in 40' "$tb" probe --ta
 expect line 0 ' 40\. R[a-h1-8]*#$' "$tb" line --tables built "8/2R5/8/8/7k/3K4/8/4n3 w"
 expect stats 0 'KRKN, White to move: .* longest mate 40' "$tb" stats --tables built --out charts KRKN
 expect check 0 'KQKR  model check: 5242880 cells checked, 0 wrong' "$tb" check --tables built --threads 2 KQKR
+# Compact copies: probes answer from them as from the full files; a table
+# of five men keeps one side to move, which the tools that read a table
+# whole refuse.
+expect compact-needs-out 2 'compact needs --out DIR' "$tb" compact --tables built
+expect compact-not-in-place 1 'must be another folder' "$tb" compact --tables built --out built
+expect compact-unknown 1 'no engine file \(NAME.qtb\) of KPK' "$tb" compact --tables built --out small KPK
+expect build-knnnk 0 'KNNNK: ' bash -c "cd built && '$qv' --threads 2 KNNNK"
+expect compact 0 '^8 tables: [0-9]+ -> [0-9]+ bytes in small$' "$tb" compact --tables built --out small --level 9
+expect compact-kept 0 'KNNNK (White|Black) to move kept.*KRKN  both sides kept' bash -c "'$tb' compact --tables built --out small | tr '\n' ' '"
+knnnk=("N7/8/8/8/8/2k5/1N6/K1N5 w" "N7/8/8/8/8/2k5/1N6/K1N5 b" "8/8/8/3k4/8/8/8/KNNN4 w" "8/8/8/3k4/8/8/8/KNNN4 b")
+expect probe-compact 0 '^same$' bash -c "diff <('$tb' probe --tables built \"\${@}\") <('$tb' probe --tables small \"\${@}\") && echo same" - "${knnnk[@]}"
+expect probe-compact-mates 0 'KNNNK, Black to move: White mates in' "$tb" probe --tables small "${knnnk[1]}"
+expect line-compact 0 '^same$' bash -c "diff <('$tb' line --tables built '${knnnk[1]}') <('$tb' line --tables small '${knnnk[1]}') && echo same"
+expect compact-not-read-whole 1 '"small/KNNNK.qtb" is a compact table' "$tb" stats --tables small --out charts KNNNK
 if [ -n "$syzygy" ] && [ -d "$syzygy" ]; then
   expect verify-syzygy 0 'KRKN  against Syzygy: [0-9]+ positions compared \(both sides, both colourings\), 0 differ, 0 not probed' \
     "$tb" verify --tables built --syzygy "$syzygy" --threads 2

@@ -13,6 +13,7 @@
 #include "engine/solver.h"
 #include "engine/tablefile.h"
 #include "probe/answer.h"
+#include "probe/enginetable.h"
 #include "tests/files.h"
 #include "tests/support.h"
 
@@ -437,3 +438,97 @@ TEST_F(HostileFolder, EngineAnswersTellMatesStalematesAndDraws) {
 }
 
 }  // namespace
+
+// Compact files (one side to move a table, the other answered from its
+// moves) give the full files' answers: the side kept read, the side left
+// out searched, its captures and promotions leading into compact tables
+// too, and a double step valued with the capture en passant it allows.
+TEST(CompactTables, AnswerAsTheFullOnes) {
+  ScratchFolder scratch;
+  fs::create_directories("full");
+  fs::create_directories("compact");
+  engine::Builder builder;
+  builder.onSolved = [](const engine::Table& t, const engine::BuildReport& r) {
+    engine::WriteTable(t, r, "full/" + engine::FileName(t.material));
+  };
+  std::string error;
+  const engine::Material kpkp = *engine::Material::Parse("KPKP", error);
+  const engine::Material krkp = *engine::Material::Parse("KRKP", error);
+  builder.Build(kpkp);
+  builder.Build(krkp);
+  // Tables of three men kept whole, those of four one side each.
+  int keptWhite = 0, keptBlack = 0;
+  for (const auto& entry : fs::directory_iterator("full")) {
+    const std::string file = entry.path().filename().string();
+    const auto m = engine::Material::Parse(file.substr(0, file.size() - 4), error);
+    ASSERT_TRUE(m) << file;
+    const auto c = engine::CompactTable(entry.path().string(), "compact/" + file, *m, 3, 3, 2, error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(c->held == engine::kBothSides, m->Men() <= 3) << file;
+    EXPECT_LE(c->bytesAfter, c->bytesBefore) << file;
+    keptWhite += c->held == 1;
+    keptBlack += c->held == 2;
+  }
+  EXPECT_GT(keptWhite + keptBlack, 4);
+  // The engine's own reader refuses them: a build cannot take its exits
+  // from a compact file.
+  EXPECT_FALSE(engine::ReadTable("compact/KPKP.qtb", kpkp, error));
+  EXPECT_NE(error.find("is a compact table"), std::string::npos) << error;
+
+  TableFolder full("full"), compact("compact");
+  full.Scan();
+  compact.Scan();
+  const EngineTable* kpkpFile = compact.Engine("KPKP");
+  ASSERT_NE(kpkpFile, nullptr);
+  EXPECT_NE(kpkpFile->Holds(0), kpkpFile->Holds(1));
+  auto same = [](const Answer& a, const Answer& b) {
+    return a.status == b.status && a.wdl == b.wdl && a.dtmPlies == b.dtmPlies && a.checkmate == b.checkmate &&
+           a.stalemate == b.stalemate;
+  };
+  std::uint64_t compared = 0, searched = 0, differ = 0;
+  for (const engine::Material& m : {kpkp, krkp}) {
+    const engine::Numbering numbering(m);
+    for (std::uint64_t i = 0; i < numbering.count; i += 523) {
+      int sq[engine::kMaxMen];
+      numbering.Squares(i, sq);
+      for (int side = 0; side < 2; ++side) {
+        if (!engine::IsPosition(m, i, side == 0)) continue;
+        Position p;
+        for (int k = 0; k < m.Men(); ++k) p.Add({static_cast<Piece>(engine::Letter(m.kinds[k])), m.white[k] != 0, sq[k]});
+        p.whiteToMove = side == 0;
+        const Answer a = Solve(full, p), b = Solve(compact, p);
+        ++compared;
+        searched += !compact.Engine(m.Name().c_str())->Holds(side);
+        if (!same(a, b) && differ++ < 10)
+          ADD_FAILURE() << ToFen(p) << ": full " << DescribeAnswer(a, p.whiteToMove) << ", compact "
+                        << DescribeAnswer(b, p.whiteToMove);
+      }
+    }
+  }
+  EXPECT_GT(searched, 1000u);
+  EXPECT_GT(compared, searched + 1000u);
+  EXPECT_EQ(differ, 0u) << "of " << compared;
+  // Every move of positions with en passant and promotions, and the
+  // answers a double step leaves with its square.
+  for (const char* fen : {"8/8/8/8/1p6/8/P6k/K7 w", "8/8/8/8/1p6/8/P6k/K7 b", "8/8/8/8/Pp6/8/7k/K7 b",
+                          "8/P7/8/8/8/1k6/7p/K7 w", "8/8/8/8/8/1k6/p7/2K1R3 b"}) {
+    SCOPED_TRACE(fen);
+    const Position p = Fen(fen);
+    for (int ep : {-1, Bit("a3")}) {
+      EXPECT_TRUE(same(Solve(full, p, ep), Solve(compact, p, ep)));
+      RootMove fromFull[kMaxMoves + 2], fromCompact[kMaxMoves + 2];
+      const int n = SolveRootMoves(full, p, ep, fromFull, kMaxMoves + 2);
+      ASSERT_EQ(SolveRootMoves(compact, p, ep, fromCompact, kMaxMoves + 2), n);
+      for (int k = 0; k < n; ++k) {
+        EXPECT_EQ(Uci(fromFull[k].move), Uci(fromCompact[k].move));
+        EXPECT_TRUE(same(fromFull[k].after, fromCompact[k].after)) << Uci(fromFull[k].move);
+      }
+    }
+  }
+  // A file whose header names no side to move is refused when opened.
+  std::string bytes = ReadText("compact/KPKP.qtb");
+  bytes[offsetof(engine::FileHeader, sides)] = 0;
+  WriteText("compact/KPKP.qtb", bytes);
+  TableFolder broken("compact");
+  EXPECT_NE(ErrorOf([&] { broken.Scan(); }).find("holds no side to move"), std::string::npos);
+}

@@ -6,6 +6,7 @@
 //   verify [--tables DIR] --syzygy DIR [--threads N] [MATERIAL...]
 //   check  [--tables DIR] [--threads N] [ENDING...]
 //   serve  [--tables DIR] [--bind ADDR:PORT] [--threads N]
+//   compact [--tables DIR] --out DIR [--level N] [--threads N] [MATERIAL...]
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -51,6 +53,7 @@ int Usage() {
                "       quorvane-tb verify [--tables DIR] --syzygy DIR [--threads N] [MATERIAL...]\n"
                "       quorvane-tb check [--tables DIR] [--threads N] [ENDING...]\n"
                "       quorvane-tb serve [--tables DIR] [--bind ADDR:PORT] [--threads N]\n"
+               "       quorvane-tb compact [--tables DIR] --out DIR [--level N] [--threads N] [MATERIAL...]\n"
                "The tables are read from DIR (default: the working folder).\n");
   return 2;
 }
@@ -80,6 +83,61 @@ int Check(const Options& o) {
     ok = ok && r.wrong == 0 && outOfRange == 0;
   }
   return ok ? 0 : 1;
+}
+
+// Compact copies of the engine's files in another folder: a table of five
+// men keeps one side to move (the one that takes less room), every table is
+// compressed at zstd's --level. Probes read such a folder as any other; a
+// side left out is answered from its moves.
+int Compact(const Options& o) {
+  if (!o.outGiven || o.out.empty()) {
+    std::fprintf(stderr, "quorvane-tb: compact needs --out DIR, the folder for the compact tables\n");
+    return 2;
+  }
+  TableFolder folder(o.tables);
+  std::vector<std::string> materials;
+  std::vector<const EndingInfo*> endings;
+  if (!SelectMaterials(o, folder, materials, endings)) return 1;
+  if (!o.args.empty() && !endings.empty()) {
+    std::fprintf(stderr, "quorvane-tb: no engine file (NAME.qtb) of %s in %s\n", endings.front()->name, o.tables.c_str());
+    return 1;
+  }
+  std::error_code made;
+  std::filesystem::create_directories(o.out, made);
+  if (made) {
+    std::fprintf(stderr, "quorvane-tb: cannot create the folder \"%s\": %s\n", o.out.c_str(), made.message().c_str());
+    return 1;
+  }
+  if (std::error_code same; std::filesystem::equivalent(o.tables, o.out, same)) {
+    std::fprintf(stderr, "quorvane-tb: --out must be another folder than the tables' (%s)\n", o.tables.c_str());
+    return 1;
+  }
+  std::uint64_t before = 0, after = 0;
+  for (const std::string& name : materials) {
+    std::string error;
+    const auto material = engine::Material::Parse(name, error);
+    const std::string to = (std::filesystem::path(o.out) / engine::FileName(*material)).string();
+    std::optional<engine::Compacted> c;
+    try {
+      c = engine::CompactTable(EngineFile(o, name), to, *material, o.level, 4, o.threads, error);
+    } catch (const TableFileError& e) {
+      error = e.what();
+      if (error.rfind("Error: ", 0) == 0) error.erase(0, 7);
+    }
+    if (!c) {
+      std::fprintf(stderr, "quorvane-tb: %s\n", error.c_str());
+      return 1;
+    }
+    before += c->bytesBefore;
+    after += c->bytesAfter;
+    const char* kept = c->held == engine::kBothSides ? "both sides" : c->held == 1 ? "White to move" : "Black to move";
+    std::printf("%-5s %s kept: %llu -> %llu bytes\n", name.c_str(), kept,
+                static_cast<unsigned long long>(c->bytesBefore), static_cast<unsigned long long>(c->bytesAfter));
+    std::fflush(stdout);
+  }
+  std::printf("%zu tables: %llu -> %llu bytes in %s\n", materials.size(), static_cast<unsigned long long>(before),
+              static_cast<unsigned long long>(after), o.out.c_str());
+  return 0;
 }
 
 // A FEN with its en-passant square (-1 for none); castling rights, which
@@ -395,6 +453,7 @@ static int Run(const std::string& command, const Options& o) {
     if (command == "stats") return Stats(o);
     if (command == "check") return Check(o);
     if (command == "verify") return Verify(o);
+    if (command == "compact") return Compact(o);
     if (command == "serve") {
 #ifdef QUORVANE_HAVE_SERVE
       if (!o.args.empty()) return Usage();

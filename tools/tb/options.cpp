@@ -48,6 +48,17 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (!value(o.tables)) return false;
     } else if (a == "--out") {
       if (!value(o.out)) return false;
+      o.outGiven = true;
+    } else if (a == "--level") {
+      std::string n;
+      if (!value(n)) return false;
+      int level = 0;
+      const auto [stop, error] = std::from_chars(n.data(), n.data() + n.size(), level);
+      if (n.empty() || error != std::errc() || stop != n.data() + n.size() || level < 1 || level > 22) {
+        std::fprintf(stderr, "quorvane-tb: --level needs a zstd level from 1 to 22, not \"%s\"\n", n.c_str());
+        return false;
+      }
+      o.level = level;
     } else if (a == "--bind") {
       if (!value(o.bind)) return false;
     } else if (a == "--gaviota") {

@@ -14,6 +14,8 @@ struct Options {
   std::string gaviota;  // the Gaviota tables of verify
   std::string syzygy;   // the Syzygy tables of verify --syzygy
   std::string out = "stats";
+  bool outGiven = false;
+  int level = 15;  // zstd's level of compact
   std::string bind = "127.0.0.1:8080";  // where serve listens
   bool exact = false;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
