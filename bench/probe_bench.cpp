@@ -21,7 +21,9 @@
 #include "engine/numbering.h"
 #include "engine/solver.h"
 #include "prepares/cells.h"
+#include "probe/enginetable.h"
 #include "probe/position.h"
+#include "probe/tablebase.h"
 #include "quorvane/tb.h"
 #ifdef QUORVANE_HAVE_FATHOM
 #include "tools/tb/syzygy.h"
@@ -156,6 +158,28 @@ int main(int argc, char** argv) {
     const double rate = Rate(few, threads, 3000, ours(tb));
     std::printf("hot, %d thread%s: %.0f probes/s (%.2f us a probe a thread)\n", threads, threads > 1 ? "s" : "", rate,
                 1e6 * threads / rate);
+  }
+  // A compact folder: the five-men positions of a side its file holds and
+  // of a side answered from its moves, apart, on one thread.
+  {
+    qtb::TableFolder tables(folder);
+    tables.Scan();
+    std::vector<Sample> kinds[2];  // held, searched
+    for (const Sample& s : samples)
+      if (s.count == 5)
+        if (const qtb::EngineTable* t = tables.Engine(s.material.Name().c_str()))
+          kinds[t->Holds(s.whiteToMove ? 0 : 1) ? 0 : 1].push_back(s);
+    for (int k = 0; k < 2 && !kinds[1].empty(); ++k) {
+      quorvane_tb* fresh = quorvane_open(folder.c_str(), error, sizeof error);
+      const double cold = Rate(kinds[k], 1, 1, ours(fresh));
+      quorvane_close(fresh);
+      const std::vector<Sample> some(kinds[k].begin(), kinds[k].begin() + std::min<std::size_t>(300, kinds[k].size()));
+      Rate(some, 1, 1, ours(tb));
+      const double hot = Rate(some, 1, 3000, ours(tb));
+      std::printf("five men, %s (%zu positions), 1 thread: cold %.2f us, hot %.2f us\n",
+                  k ? "a side answered from its moves" : "a side its file holds", kinds[k].size(), 1e6 / cold,
+                  1e6 / hot);
+    }
   }
   // Memory after a million random probes with the default cache.
   {
