@@ -1128,21 +1128,6 @@ class Pipeline {
   int count_ = 0, nextCount_ = 0;
 };
 
-// What a move is worth to the side that makes it, from the value of the
-// position it leads to for the other side.
-inline Value MoverValue(Value after) {
-  if (IsLoss(after)) return static_cast<Value>(after - kLost + 1);
-  if (IsWin(after)) return static_cast<Value>(kLost + after);
-  return kDraw;
-}
-
-// The better of two values for the side to move: the quicker win, a draw,
-// the longer loss.
-inline Value Better(Value a, Value b) {
-  auto score = [](Value v) { return IsWin(v) ? 1000 - v : IsLoss(v) ? -1000 + (v - kLost) : 0; };
-  return score(a) >= score(b) ? a : b;
-}
-
 // Adds `value` to a small set of numbers kept in `seen` (at most `count`).
 inline bool AddOnce(std::uint64_t* seen, int& count, std::uint64_t value) {
   for (int j = 0; j < count; ++j)

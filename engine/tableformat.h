@@ -21,6 +21,22 @@ inline constexpr int kMaxLoss = 255 - kLost;
 inline constexpr bool IsWin(Value v) { return v >= 1 && v <= kMaxWin; }
 inline constexpr bool IsLoss(Value v) { return v >= kLost; }
 
+// What a move is worth to the side that makes it, from the value of the
+// position it leads to for the other side (a loss in 127 there would be a
+// win in 128, past what a cell holds: the callers' tables have none).
+inline constexpr Value MoverValue(Value after) {
+  if (IsLoss(after)) return static_cast<Value>(after - kLost + 1);
+  if (IsWin(after)) return static_cast<Value>(kLost + after);
+  return kDraw;
+}
+
+// The better of two values for the side to move: the quicker win, a draw,
+// the longer loss.
+inline constexpr Value Better(Value a, Value b) {
+  auto score = [](Value v) { return IsWin(v) ? 1000 - v : IsLoss(v) ? -1000 + (v - kLost) : 0; };
+  return score(a) >= score(b) ? a : b;
+}
+
 inline constexpr char kFileMagic[8] = {'Q', 'O', 'R', 'V', 'T', 'B', '\r', '\n'};
 // 5: the checksum of the cells taken eight at a time; 4: each side's
 // cells in an order of the number's digits the header gives; 3: blocks of any power of two the header gives (written with 4,096;

@@ -146,6 +146,70 @@ void Won(Answer& a, const Position& p, bool winnerWhite, int moves) {
 
 Answer MovesAnswer(const TableFolder& folder, const Position& p) noexcept;
 
+// A value read from the engine's tables: NoTable where one a position needs
+// is not in the folder, Corrupt where a block cannot be read.
+enum class ValueRead { Ok, NoTable, Corrupt };
+ValueRead MovesValue(const TableFolder& folder, const Position& p, engine::Value& v) noexcept;
+
+// Whether a move into `after` would mate in more moves than a cell holds:
+// never the best move of a position of the tables (a loss in 127 has a
+// parent that mates sooner by another move), else the tables disagree.
+constexpr bool WinTooDeep(engine::Value after) { return engine::IsLoss(after) && after - engine::kLost >= engine::kMaxWin; }
+
+// The engine's value of a legal position for its side to move, the captures
+// en passant onto `epSquare` (-1: none) among its moves: read from its
+// table, or where a compact file leaves the side out, from its moves. Dead
+// positions are draws, as Solve answers them.
+ValueRead EngineValue(const TableFolder& folder, const Position& p, int epSquare, engine::Value& v) noexcept {
+  if (InsufficientMaterial(p)) {
+    v = engine::kDraw;
+    return ValueRead::Ok;
+  }
+  EngineKey key;
+  const EngineTable* table = EngineKeyOf(p, key) ? folder.Engine(key.name) : nullptr;
+  if (!table) return ValueRead::NoTable;
+  const int side = key.Side(p.whiteToMove);
+  if (table->Holds(side)) {
+    if (!table->Read(side, key.Number(), v)) return ValueRead::Corrupt;
+  } else if (const ValueRead r = MovesValue(folder, p, v); r != ValueRead::Ok) {
+    return r;
+  }
+  Move captures[2];
+  bool tooDeep = false;
+  for (int i = 0, n = EnPassantCaptures(p, epSquare, captures); i < n; ++i) {
+    engine::Value after = engine::kDraw;
+    if (const ValueRead r = EngineValue(folder, PlayEnPassant(p, captures[i]), -1, after); r != ValueRead::Ok) return r;
+    if (WinTooDeep(after)) tooDeep = true;
+    else v = engine::Better(v, engine::MoverValue(after));
+  }
+  return tooDeep && !engine::IsWin(v) ? ValueRead::Corrupt : ValueRead::Ok;
+}
+
+// The value of a legal position for its side to move from its moves, each
+// read with EngineValue: a compact file's side left out.
+ValueRead MovesValue(const TableFolder& folder, const Position& p, engine::Value& v) noexcept {
+  MoveList moves;
+  LegalMoves(p, moves);
+  v = moves.count == 0 && InCheck(p, p.whiteToMove) ? engine::kLost : engine::kDraw;
+  bool any = false, tooDeep = false;
+  for (int i = 0; i < moves.count; ++i) {
+    engine::Value after = engine::kDraw;
+    const Move& move = moves.moves[i];
+    if (const ValueRead r = EngineValue(folder, Play(p, move), EnPassantSquareAfter(p, move), after);
+        r != ValueRead::Ok)
+      return r;
+    if (WinTooDeep(after)) {
+      tooDeep = true;
+      continue;
+    }
+    const engine::Value mine = engine::MoverValue(after);
+    v = any ? engine::Better(v, mine) : mine;
+    any = true;
+    if (v == 1) break;  // a mate in one: none is quicker
+  }
+  return tooDeep && !engine::IsWin(v) ? ValueRead::Corrupt : ValueRead::Ok;
+}
+
 Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexcept {
   Answer a;
   if (!WellFormed(p)) return a;
@@ -164,8 +228,14 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
   if (engineTable && !a.insufficientMaterial) {
     // The position is legal (tested above): its number is its own.
     const int side = key.Side(p.whiteToMove);
-    if (!engineTable->Holds(side)) {
-      // A compact file: the side to move's value is its best move's.
+    const ValueRead searched = engineTable->Holds(side) ? ValueRead::Ok : MovesValue(folder, p, value);
+    if (searched == ValueRead::Corrupt) {
+      a.status = Status::Corrupt;
+      return a;
+    }
+    if (searched == ValueRead::NoTable) {
+      // A compact file whose moves lead where no engine table answers: the
+      // side to move's value is its best move's, each move solved.
       const Answer best = MovesAnswer(folder, p);
       if (best.status != Status::Ok) {
         a.status = best.status;
@@ -177,7 +247,7 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
       value = best.wdl > 0 ? static_cast<engine::Value>(best.mateMoves)
             : best.wdl < 0 ? static_cast<engine::Value>(engine::kLost + best.mateMoves)
                            : engine::kDraw;
-    } else if (!engineTable->Read(side, key.Number(), value)) {
+    } else if (engineTable->Holds(side) && !engineTable->Read(side, key.Number(), value)) {
       a.status = Status::Corrupt;
       return a;
     }
@@ -536,14 +606,34 @@ std::string DescribeAnswer(const Answer& a, bool whiteToMove) {
   return "Draw: neither side can force mate";
 }
 
+namespace {
+// LoadTablesFor's reading, `load` called with each position whose tables it
+// reads.
+template <class Load>
+void LoadTables(TableFolder& folder, const Position& position, bool successors, int epSquare, Load& load);
+}  // namespace
+
 void LoadTablesFor(TableFolder& folder, const Position& position, bool successors, int epSquare) {
   if (!WellFormed(position)) return;  // Solve says Invalid; nothing to read
+  // A compact file answers a side it leaves out from that side's moves,
+  // which may lead a capture or a promotion further: its folders' engine
+  // tables are all opened then (headers only).
+  bool compact = false;
   auto load = [&](const Position& p) {
-    if (EngineKey key; EngineKeyOf(p, key)) folder.OpenEngine(key.name);
+    if (EngineKey key; EngineKeyOf(p, key))
+      if (const EngineTable* t = folder.OpenEngine(key.name); t && !(t->Holds(0) && t->Holds(1))) compact = true;
     for (const Position& q : {p, SwapColours(p)})
       if (const EndingInfo* e = FindEnding(q))
         if (folder.HasFile(*e, q.whiteToMove)) folder.Table(*e, q.whiteToMove);
   };
+  LoadTables(folder, position, successors, epSquare, load);
+  if (compact) folder.Scan();
+}
+
+namespace {
+
+template <class Load>
+void LoadTables(TableFolder& folder, const Position& position, bool successors, int epSquare, Load& load) {
   load(position);
   if (!IsLegalPosition(position)) return;
   // The position is worth its captures en passant too.
@@ -558,11 +648,13 @@ void LoadTablesFor(TableFolder& folder, const Position& position, bool successor
     // A double step that allows en passant is solved through the moves after it.
     const int ep = EnPassantSquareAfter(position, moves.moves[i]);
     if (ep >= 0)
-      LoadTablesFor(folder, after, true, ep);
+      LoadTables(folder, after, true, ep, load);
     else
       load(after);
   }
 }
+
+}  // namespace
 
 Answer LoadAndSolve(TableFolder& folder, const Position& position, int epSquare) {
   LoadTablesFor(folder, position, epSquare >= 0, epSquare);

@@ -516,6 +516,16 @@ TEST(CompactTables, AnswerAsTheFullOnes) {
     const Position p = Fen(fen);
     for (int ep : {-1, Bit("a3")}) {
       EXPECT_TRUE(same(Solve(full, p, ep), Solve(compact, p, ep)));
+      // Opened as the command line opens a folder, a table when a position
+      // needs it: a side left out needs tables further on.
+      TableFolder lazy("compact");
+      EXPECT_TRUE(same(Solve(full, p, ep), LoadAndSolve(lazy, p, ep)));
+      std::vector<RootMove> lineFull(kMaxLinePlies), lineLazy(kMaxLinePlies);
+      const BestLineResult a = BestLine(full, p, ep, lineFull.data(), kMaxLinePlies);
+      const BestLineResult b = LoadAndBestLine(lazy, p, ep, lineLazy.data(), kMaxLinePlies);
+      EXPECT_EQ(b.status, a.status);
+      ASSERT_EQ(a.length, b.length);
+      for (int k = 0; k < a.length; ++k) EXPECT_EQ(Uci(lineFull[k].move), Uci(lineLazy[k].move));
       RootMove fromFull[kMaxMoves + 2], fromCompact[kMaxMoves + 2];
       const int n = SolveRootMoves(full, p, ep, fromFull, kMaxMoves + 2);
       ASSERT_EQ(SolveRootMoves(compact, p, ep, fromCompact, kMaxMoves + 2), n);
