@@ -100,17 +100,19 @@ double Rate(const std::vector<Sample>& samples, int threads, int rounds, Probe&&
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: quorvane-probe-bench TABLES [--syzygy DIR] [--gaviota DIR] [--positions N]\n");
+    std::fprintf(stderr, "usage: quorvane-probe-bench TABLES [--syzygy DIR] [--gaviota DIR] [--against DIR] [--positions N]\n");
     return 2;
   }
   const std::string folder = argv[1];
-  std::string syzygy, gaviota;
+  std::string syzygy, gaviota, against;
   std::size_t positions = 200000;
   for (int i = 2; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--syzygy"))
       syzygy = argv[i + 1];
     else if (!std::strcmp(argv[i], "--gaviota"))
       gaviota = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--against"))
+      against = argv[i + 1];
     else if (!std::strcmp(argv[i], "--positions"))
       positions = std::strtoull(argv[i + 1], nullptr, 10);
   }
@@ -180,6 +182,26 @@ int main(int argc, char** argv) {
                   k ? "a side answered from its moves" : "a side its file holds", kinds[k].size(), 1e6 / cold,
                   1e6 / hot);
     }
+  }
+  // Every sample against another folder of the same tables (a compact copy
+  // against its full set): the same status, result and distance.
+  if (!against.empty()) {
+    quorvane_tb* other = quorvane_open(against.c_str(), error, sizeof error);
+    if (!other) {
+      std::fprintf(stderr, "quorvane-probe-bench: %s\n", error);
+      return 1;
+    }
+    std::uint64_t differ = 0;
+    for (const Sample& s : samples) {
+      quorvane_result a, b;
+      const quorvane_status x = quorvane_probe(tb, s.men, s.count, s.whiteToMove, 0, QUORVANE_NO_SQUARE, &a);
+      const quorvane_status y = quorvane_probe(other, s.men, s.count, s.whiteToMove, 0, QUORVANE_NO_SQUARE, &b);
+      if (x != y || a.wdl != b.wdl || a.dtm != b.dtm || a.checkmate != b.checkmate || a.stalemate != b.stalemate)
+        ++differ;
+    }
+    std::printf("against %s: %zu positions compared (result and distance), %llu differ\n", against.c_str(),
+                samples.size(), static_cast<unsigned long long>(differ));
+    quorvane_close(other);
   }
   // Memory after a million random probes with the default cache.
   {
