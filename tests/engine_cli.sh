@@ -52,6 +52,7 @@ expect compact-not-in-place 1 'must be another folder' "$tb" compact --tables bu
 expect compact-unknown 1 'no engine file \(NAME.qtb\) of KPK' "$tb" compact --tables built --out small KPK
 expect build-knnnk 0 'KNNNK: ' bash -c "cd built && '$qv' --threads 2 KNNNK"
 expect compact 0 '^8 tables: [0-9]+ -> [0-9]+ bytes in small$' "$tb" compact --tables built --out small --level 9
+expect compact-same-bytes-any-threads 0 '^same$' bash -c "'$tb' compact --tables built --out small1 --level 9 --threads 1 KNNNK >/dev/null && cmp small1/KNNNK.qtb small/KNNNK.qtb && echo same"
 expect compact-kept 0 'KNNNK (White|Black) to move kept.*KRKN  both sides kept' bash -c "'$tb' compact --tables built --out small | tr '\n' ' '"
 knnnk=("N7/8/8/8/8/2k5/1N6/K1N5 w" "N7/8/8/8/8/2k5/1N6/K1N5 b" "8/8/8/3k4/8/8/8/KNNN4 w" "8/8/8/3k4/8/8/8/KNNN4 b")
 expect probe-compact 0 '^same$' bash -c "diff <('$tb' probe --tables built \"\${@}\") <('$tb' probe --tables small \"\${@}\") && echo same" - "${knnnk[@]}"
