@@ -67,6 +67,24 @@ TEST(PositionInput, ProbeRefusesMalformedPositions) {
   }
 }
 
+// Calls visit(position, number, side to move) for every `stride`th number
+// of the material's numbering that stands for a position, both sides.
+template <class Visit>
+void ForEveryNth(const engine::Material& m, std::uint64_t stride, Visit&& visit) {
+  const engine::Numbering numbering(m);
+  for (std::uint64_t i = 0; i < numbering.count; i += stride) {
+    int sq[engine::kMaxMen];
+    numbering.Squares(i, sq);
+    for (int side = 0; side < 2; ++side) {
+      if (!engine::IsPosition(m, i, side == 0)) continue;
+      Position p;
+      for (int k = 0; k < m.Men(); ++k) p.Add({static_cast<Piece>(engine::Letter(m.kinds[k])), m.white[k] != 0, sq[k]});
+      p.whiteToMove = side == 0;
+      visit(p, i, side);
+    }
+  }
+}
+
 class HostileFolder : public ::testing::Test {
  protected:
   void SetUp() override { EnsureTables(); }
@@ -383,23 +401,14 @@ TEST_F(HostileFolder, EngineFilesOfEarlierVersionsAreRead) {
     TableFolder tb(".");
     tb.Scan();
     // Every 97th number of both sides through the library's blocks.
-    const engine::Numbering numbering(kqkr);
     std::uint64_t differ = 0, compared = 0;
-    for (std::uint64_t i = 0; i < numbering.count; i += 97) {
-      int sq[engine::kMaxMen];
-      numbering.Squares(i, sq);
-      for (int side = 0; side < 2; ++side) {
-        if (!engine::IsPosition(kqkr, i, side == 0)) continue;
-        Position p;
-        for (int m = 0; m < 4; ++m) p.Add({static_cast<Piece>(engine::Letter(kqkr.kinds[m])), kqkr.white[m], sq[m]});
-        p.whiteToMove = side == 0;
-        const Answer a = Solve(tb, p);
-        const engine::Value v = built.cells[side][i];
-        const int expected = engine::IsWin(v) ? 1 : engine::IsLoss(v) ? -1 : 0;
-        ++compared;
-        if (a.status != Status::Ok || a.wdl != expected) ++differ;
-      }
-    }
+    ForEveryNth(kqkr, 97, [&](const Position& p, std::uint64_t i, int side) {
+      const Answer a = Solve(tb, p);
+      const engine::Value v = built.cells[side][i];
+      const int expected = engine::IsWin(v) ? 1 : engine::IsLoss(v) ? -1 : 0;
+      ++compared;
+      if (a.status != Status::Ok || a.wdl != expected) ++differ;
+    });
     EXPECT_GT(compared, 10000u);
     EXPECT_EQ(differ, 0u);
   }
@@ -486,25 +495,15 @@ TEST(CompactTables, AnswerAsTheFullOnes) {
            a.stalemate == b.stalemate;
   };
   std::uint64_t compared = 0, searched = 0, differ = 0;
-  for (const engine::Material& m : {kpkp, krkp}) {
-    const engine::Numbering numbering(m);
-    for (std::uint64_t i = 0; i < numbering.count; i += 523) {
-      int sq[engine::kMaxMen];
-      numbering.Squares(i, sq);
-      for (int side = 0; side < 2; ++side) {
-        if (!engine::IsPosition(m, i, side == 0)) continue;
-        Position p;
-        for (int k = 0; k < m.Men(); ++k) p.Add({static_cast<Piece>(engine::Letter(m.kinds[k])), m.white[k] != 0, sq[k]});
-        p.whiteToMove = side == 0;
-        const Answer a = Solve(full, p), b = Solve(compact, p);
-        ++compared;
-        searched += !compact.Engine(m.Name().c_str())->Holds(side);
-        if (!same(a, b) && differ++ < 10)
-          ADD_FAILURE() << ToFen(p) << ": full " << DescribeAnswer(a, p.whiteToMove) << ", compact "
-                        << DescribeAnswer(b, p.whiteToMove);
-      }
-    }
-  }
+  for (const engine::Material& m : {kpkp, krkp})
+    ForEveryNth(m, 523, [&](const Position& p, std::uint64_t, int side) {
+      const Answer a = Solve(full, p), b = Solve(compact, p);
+      ++compared;
+      searched += !compact.Engine(m.Name().c_str())->Holds(side);
+      if (!same(a, b) && differ++ < 10)
+        ADD_FAILURE() << ToFen(p) << ": full " << DescribeAnswer(a, p.whiteToMove) << ", compact "
+                      << DescribeAnswer(b, p.whiteToMove);
+    });
   EXPECT_GT(searched, 1000u);
   EXPECT_GT(compared, searched + 1000u);
   EXPECT_EQ(differ, 0u) << "of " << compared;

@@ -85,6 +85,18 @@ int Check(const Options& o) {
   return ok ? 0 : 1;
 }
 
+// Creates the folder `out` (and those above it) unless it exists; false,
+// with the reason told, when it cannot be.
+bool MakeFolder(const std::string& out) {
+  std::error_code made;
+  std::filesystem::create_directories(out, made);
+  if (made) {
+    std::fprintf(stderr, "quorvane-tb: cannot create the folder \"%s\": %s\n", out.c_str(), made.message().c_str());
+    return false;
+  }
+  return true;
+}
+
 // Compact copies of the engine's files in another folder: a table of five
 // men keeps one side to move (the one that takes less room), every table is
 // compressed at zstd's --level. Probes read such a folder as any other; a
@@ -102,12 +114,7 @@ int Compact(const Options& o) {
     std::fprintf(stderr, "quorvane-tb: no engine file (NAME.qtb) of %s in %s\n", endings.front()->name, o.tables.c_str());
     return 1;
   }
-  std::error_code made;
-  std::filesystem::create_directories(o.out, made);
-  if (made) {
-    std::fprintf(stderr, "quorvane-tb: cannot create the folder \"%s\": %s\n", o.out.c_str(), made.message().c_str());
-    return 1;
-  }
+  if (!MakeFolder(o.out)) return 1;
   if (std::error_code same; std::filesystem::equivalent(o.tables, o.out, same)) {
     std::fprintf(stderr, "quorvane-tb: --out must be another folder than the tables' (%s)\n", o.tables.c_str());
     return 1;
@@ -243,12 +250,7 @@ int Stats(const Options& o) {
     std::fprintf(stderr, "quorvane-tb: --out needs a folder name\n");
     return 1;
   }
-  std::error_code made;
-  std::filesystem::create_directories(o.out, made);
-  if (made) {
-    std::fprintf(stderr, "quorvane-tb: cannot create the folder \"%s\": %s\n", o.out.c_str(), made.message().c_str());
-    return 1;
-  }
+  if (!MakeFolder(o.out)) return 1;
   // Each file is written whole under a temporary name and renamed into
   // place, so a link in its place is replaced, never followed.
   auto write = [&](const std::string& name, const std::string& text) {
