@@ -100,7 +100,8 @@ double Rate(const std::vector<Sample>& samples, int threads, int rounds, Probe&&
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: quorvane-probe-bench TABLES [--syzygy DIR] [--gaviota DIR] [--against DIR] [--positions N]\n");
+    std::fprintf(stderr,
+                 "usage: quorvane-probe-bench TABLES [--syzygy DIR] [--gaviota DIR] [--against DIR] [--positions N]\n");
     return 2;
   }
   const std::string folder = argv[1];

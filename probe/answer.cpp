@@ -154,7 +154,9 @@ ValueRead MovesValue(const TableFolder& folder, const Position& p, engine::Value
 // Whether a move into `after` would mate in more moves than a cell holds:
 // never the best move of a position of the tables (a loss in 127 has a
 // parent that mates sooner by another move), else the tables disagree.
-constexpr bool WinTooDeep(engine::Value after) { return engine::IsLoss(after) && after - engine::kLost >= engine::kMaxWin; }
+constexpr bool WinTooDeep(engine::Value after) {
+  return engine::IsLoss(after) && after - engine::kLost >= engine::kMaxWin;
+}
 
 // The engine's value of a legal position for its side to move, the captures
 // en passant onto `epSquare` (-1: none) among its moves: read from its
@@ -358,10 +360,10 @@ int Rank(const Answer& after) {
 }
 
 // The answer for the side to move from its moves (none: a draw, which the
-// caller tells from a mate on the board), each answered by the tables; the
-// first move's answer that is not Ok where one is not (a table missing or
-// corrupt). No move's answer is kept, so the search a compact file needs
-// takes no room for a list of them.
+// caller tells from a mate on the board), each solved in full; the first
+// move's answer that is not Ok where one is not (a table missing or
+// corrupt). For a compact file's side left out whose moves lead where no
+// engine table answers (four-men files, or a table absent).
 Answer MovesAnswer(const TableFolder& folder, const Position& p) noexcept {
   Answer best;
   best.status = Status::Ok;

@@ -105,8 +105,11 @@ BestLineResult BestLine(const TableFolder& folder, const Position& position, int
 // files: the material's own table for the side to move and its
 // colour-swapped twin's; with `successors`, those of every position a legal
 // move leads to as well, and the en-passant captures onto `epSquare` (for
-// SolveRootMoves). Absent files are left out; throws ProbeError for one that
-// is short or corrupt.
+// SolveRootMoves). Where one of the engine's tables read holds one side to
+// move (a compact file), every engine table of the folders is opened too
+// (headers only): the side it leaves out is answered from moves further on.
+// Absent files are left out; throws ProbeError for one that is short or
+// corrupt.
 void LoadTablesFor(TableFolder& folder, const Position& position, bool successors, int epSquare = -1);
 // Reads the tables a position needs (LoadTablesFor, the successors' when
 // `epSquare` has captures) and solves it. Throws ProbeError for a table file

@@ -111,7 +111,8 @@ int Compact(const Options& o) {
   std::vector<const EndingInfo*> endings;
   if (!SelectMaterials(o, folder, materials, endings)) return 1;
   if (!o.args.empty() && !endings.empty()) {
-    std::fprintf(stderr, "quorvane-tb: no engine file (NAME.qtb) of %s in %s\n", endings.front()->name, o.tables.c_str());
+    std::fprintf(stderr, "quorvane-tb: no engine file (NAME.qtb) of %s in %s\n", endings.front()->name,
+                 o.tables.c_str());
     return 1;
   }
   if (!MakeFolder(o.out)) return 1;
