@@ -43,7 +43,7 @@ extern "C" {
 #endif
 
 #define QUORVANE_VERSION_MAJOR 1
-#define QUORVANE_VERSION_MINOR 2
+#define QUORVANE_VERSION_MINOR 3
 #define QUORVANE_VERSION_PATCH 0
 #define QUORVANE_NO_SQUARE (-1)
 /* The most men a position of the tables has. */
