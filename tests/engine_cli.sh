@@ -49,6 +49,7 @@ expect check 0 'KQKR  model check: 5242880 cells checked, 0 wrong' "$tb" check -
 # whole refuse.
 expect compact-needs-out 2 'compact needs --out DIR' "$tb" compact --tables built
 expect compact-not-in-place 1 'must be another folder' "$tb" compact --tables built --out built
+expect compact-empty 1 'no engine file \(NAME.qtb\) in one/none' bash -c "mkdir -p one/none && '$tb' compact --tables one/none --out small"
 expect compact-unknown 1 'no engine file \(NAME.qtb\) of KPK' "$tb" compact --tables built --out small KPK
 expect build-knnnk 0 'KNNNK: ' bash -c "cd built && '$qv' --threads 2 KNNNK"
 expect compact 0 '^8 tables: [0-9]+ -> [0-9]+ bytes in small$' "$tb" compact --tables built --out small --level 9

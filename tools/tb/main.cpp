@@ -115,6 +115,10 @@ int Compact(const Options& o) {
                  o.tables.c_str());
     return 1;
   }
+  if (materials.empty()) {
+    std::fprintf(stderr, "quorvane-tb: no engine file (NAME.qtb) in %s\n", o.tables.c_str());
+    return 1;
+  }
   if (!MakeFolder(o.out)) return 1;
   if (std::error_code same; std::filesystem::equivalent(o.tables, o.out, same)) {
     std::fprintf(stderr, "quorvane-tb: --out must be another folder than the tables' (%s)\n", o.tables.c_str());
