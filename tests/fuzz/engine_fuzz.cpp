@@ -1,9 +1,11 @@
-// An engine table file (KQK.qtb, as the engine writes it) changed by the
-// fuzzed bytes: cut short, bytes of its header, block index or blocks
-// replaced. Opening, probing it a block at a time and reading it whole
-// either answer, refuse the file or say it is corrupt; never crash.
-// Input: two bytes of length (0xffff: whole), then pairs of a two-byte
-// offset and a byte to put there.
+// An engine table file (KQK.qtb, as the engine writes it, or its compact
+// copy of White to move alone) changed by the fuzzed bytes: cut short,
+// bytes of its header, block index or blocks replaced. Opening, probing it a
+// block at a time and reading it whole either answer, refuse the file or
+// say it is corrupt; never crash.
+// Input: two bytes, the top bit the compact copy and the other fifteen a
+// length (0x7fff: whole), then triples of a two-byte offset and a byte to
+// put there.
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,7 +20,7 @@
 
 namespace {
 
-std::string folder, good;
+std::string folder, good[2];  // the full file, its compact copy
 const engine::Material* kqk = nullptr;
 
 const char* const kPositions[] = {
@@ -37,16 +39,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kqk = &material;
   engine::Builder builder;
   engine::WriteTable(builder.Build(material), builder.Reports().back(), folder + "/KQK.qtb");
-  std::ifstream in(folder + "/KQK.qtb", std::ios::binary);
-  good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!engine::CompactTable(folder + "/KQK.qtb", folder + "/compact.qtb", material, 3, 2, 1, error)) std::abort();
+  for (int c = 0; c < 2; ++c) {
+    std::ifstream in(folder + (c ? "/compact.qtb" : "/KQK.qtb"), std::ios::binary);
+    good[c].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ::unlink((folder + "/compact.qtb").c_str());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  std::string bytes = good;
-  const std::size_t length = static_cast<std::size_t>(data[0]) << 8 | data[1];
-  if (length != 0xffff) bytes.resize(length % (good.size() + 1));
+  std::string bytes = good[data[0] >> 7];
+  const std::size_t length = static_cast<std::size_t>(data[0] & 0x7f) << 8 | data[1];
+  if (length != 0x7fff) bytes.resize(length % (bytes.size() + 1));
   for (std::size_t i = 2; i + 2 < size && !bytes.empty(); i += 3)
     bytes[(static_cast<std::size_t>(data[i]) << 8 | data[i + 1]) % bytes.size()] = static_cast<char>(data[i + 2]);
   std::ofstream(folder + "/KQK.qtb", std::ios::binary | std::ios::trunc) << bytes;
