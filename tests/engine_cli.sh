@@ -46,20 +46,24 @@ expect stats 0 'KRKN, White to move: .* longest mate 40' "$tb" stats --tables bu
 expect check 0 'KQKR  model check: 5242880 cells checked, 0 wrong' "$tb" check --tables built --threads 2 KQKR
 # Compact copies: probes answer from them as from the full files; a table
 # of five men keeps one side to move, which the tools that read a table
-# whole refuse.
+# whole refuse. (KNNNK is built in a folder of its own: verify --syzygy
+# below takes every file of built, and the Syzygy tables here are of up to
+# four men.)
 expect compact-needs-out 2 'compact needs --out DIR' "$tb" compact --tables built
 expect compact-not-in-place 1 'must be another folder' "$tb" compact --tables built --out built
 expect compact-empty 1 'no engine file \(NAME.qtb\) in one/none' bash -c "mkdir -p one/none && '$tb' compact --tables one/none --out small"
 expect compact-unknown 1 'no engine file \(NAME.qtb\) of KPK' "$tb" compact --tables built --out small KPK
-expect build-knnnk 0 'KNNNK: ' bash -c "cd built && '$qv' --threads 2 KNNNK"
-expect compact 0 '^8 tables: [0-9]+ -> [0-9]+ bytes in small$' "$tb" compact --tables built --out small --level 9
-expect compact-same-bytes-any-threads 0 '^same$' bash -c "'$tb' compact --tables built --out small1 --level 9 --threads 1 KNNNK >/dev/null && cmp small1/KNNNK.qtb small/KNNNK.qtb && echo same"
-expect compact-kept 0 'KNNNK (White|Black) to move kept.*KRKN  both sides kept' bash -c "'$tb' compact --tables built --out small | tr '\n' ' '"
+expect compact 0 '^6 tables: [0-9]+ -> [0-9]+ bytes in small$' "$tb" compact --tables built --out small --level 9
+expect compact-four-men-whole 0 'KRKN  both sides kept' "$tb" compact --tables built --out small KRKN
+mkdir five
+expect build-knnnk 0 'KNNNK: ' bash -c "cd five && '$qv' --threads 2 KNNNK"
+expect compact-kept 0 'KNNK  both sides kept.*KNNNK (White|Black) to move kept' bash -c "'$tb' compact --tables five --out small5 --level 9 | tr '\n' ' '"
+expect compact-same-bytes-any-threads 0 '^same$' bash -c "'$tb' compact --tables five --out small5b --level 9 --threads 1 KNNNK >/dev/null && cmp small5b/KNNNK.qtb small5/KNNNK.qtb && echo same"
 knnnk=("N7/8/8/8/8/2k5/1N6/K1N5 w" "N7/8/8/8/8/2k5/1N6/K1N5 b" "8/8/8/3k4/8/8/8/KNNN4 w" "8/8/8/3k4/8/8/8/KNNN4 b")
-expect probe-compact 0 '^same$' bash -c "diff <('$tb' probe --tables built \"\${@}\") <('$tb' probe --tables small \"\${@}\") && echo same" - "${knnnk[@]}"
-expect probe-compact-mates 0 'KNNNK, Black to move: White mates in' "$tb" probe --tables small "${knnnk[1]}"
-expect line-compact 0 '^same$' bash -c "diff <('$tb' line --tables built '${knnnk[1]}') <('$tb' line --tables small '${knnnk[1]}') && echo same"
-expect compact-not-read-whole 1 '"small/KNNNK.qtb" is a compact table' "$tb" stats --tables small --out charts KNNNK
+expect probe-compact 0 '^same$' bash -c "diff <('$tb' probe --tables five \"\${@}\") <('$tb' probe --tables small5 \"\${@}\") && echo same" - "${knnnk[@]}"
+expect probe-compact-mates 0 'KNNNK, Black to move: White mates in' "$tb" probe --tables small5 "${knnnk[1]}"
+expect line-compact 0 '^same$' bash -c "diff <('$tb' line --tables five '${knnnk[1]}') <('$tb' line --tables small5 '${knnnk[1]}') && echo same"
+expect compact-not-read-whole 1 '"small5/KNNNK.qtb" is a compact table' "$tb" stats --tables small5 --out charts KNNNK
 if [ -n "$syzygy" ] && [ -d "$syzygy" ]; then
   expect verify-syzygy 0 'KRKN  against Syzygy: [0-9]+ positions compared \(both sides, both colourings\), 0 differ, 0 not probed' \
     "$tb" verify --tables built --syzygy "$syzygy" --threads 2
