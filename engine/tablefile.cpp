@@ -400,8 +400,7 @@ std::optional<Compacted> CompactTable(const std::string& from, const std::string
       error = "cannot open \"" + from + "\": " + reason;
       return std::nullopt;
     }
-    struct stat info {};
-    const bool read = fstat(fd, &info) == 0 && ReadAt(fd, &h, sizeof h, 0) && HeldSides(h) == kBothSides &&
+    const bool read = ReadAt(fd, &h, sizeof h, 0) && HeldSides(h) == kBothSides &&
                       h.blocks > 0 && h.blocks < (std::uint64_t{1} << 40) &&
                       ReadAt(fd, &ends[0], sizeof ends[0], sizeof h) &&
                       ReadAt(fd, &ends[1], sizeof ends[1], sizeof h + h.blocks * sizeof(std::uint64_t)) &&

@@ -158,9 +158,17 @@ constexpr bool WinTooDeep(engine::Value after) {
   return engine::IsLoss(after) && after - engine::kLost >= engine::kMaxWin;
 }
 
+// The value of a legal position `p` (its key and table given) for its side
+// to move: its cell, or where a compact file leaves the side out, its moves'.
+ValueRead TableValue(const TableFolder& folder, const EngineTable& table, const EngineKey& key, const Position& p,
+                     engine::Value& v) noexcept {
+  const int side = key.Side(p.whiteToMove);
+  if (!table.Holds(side)) return MovesValue(folder, p, v);
+  return table.Read(side, key.Number(), v) ? ValueRead::Ok : ValueRead::Corrupt;
+}
+
 // The engine's value of a legal position for its side to move, the captures
-// en passant onto `epSquare` (-1: none) among its moves: read from its
-// table, or where a compact file leaves the side out, from its moves. Dead
+// en passant onto `epSquare` (-1: none) among its moves (TableValue). Dead
 // positions are draws, as Solve answers them.
 ValueRead EngineValue(const TableFolder& folder, const Position& p, int epSquare, engine::Value& v) noexcept {
   if (InsufficientMaterial(p)) {
@@ -170,12 +178,7 @@ ValueRead EngineValue(const TableFolder& folder, const Position& p, int epSquare
   EngineKey key;
   const EngineTable* table = EngineKeyOf(p, key) ? folder.Engine(key.name) : nullptr;
   if (!table) return ValueRead::NoTable;
-  const int side = key.Side(p.whiteToMove);
-  if (table->Holds(side)) {
-    if (!table->Read(side, key.Number(), v)) return ValueRead::Corrupt;
-  } else if (const ValueRead r = MovesValue(folder, p, v); r != ValueRead::Ok) {
-    return r;
-  }
+  if (const ValueRead r = TableValue(folder, *table, key, p, v); r != ValueRead::Ok) return r;
   Move captures[2];
   bool tooDeep = false;
   for (int i = 0, n = EnPassantCaptures(p, epSquare, captures); i < n; ++i) {
@@ -229,13 +232,12 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
   engine::Value value = engine::kDraw;
   if (engineTable && !a.insufficientMaterial) {
     // The position is legal (tested above): its number is its own.
-    const int side = key.Side(p.whiteToMove);
-    const ValueRead searched = engineTable->Holds(side) ? ValueRead::Ok : MovesValue(folder, p, value);
-    if (searched == ValueRead::Corrupt) {
+    const ValueRead read = TableValue(folder, *engineTable, key, p, value);
+    if (read == ValueRead::Corrupt) {
       a.status = Status::Corrupt;
       return a;
     }
-    if (searched == ValueRead::NoTable) {
+    if (read == ValueRead::NoTable) {
       // A compact file whose moves lead where no engine table answers: the
       // side to move's value is its best move's, each move solved.
       const Answer best = MovesAnswer(folder, p);
@@ -249,9 +251,6 @@ Answer SolveWithoutEnPassant(const TableFolder& folder, const Position& p) noexc
       value = best.wdl > 0 ? static_cast<engine::Value>(best.mateMoves)
             : best.wdl < 0 ? static_cast<engine::Value>(engine::kLost + best.mateMoves)
                            : engine::kDraw;
-    } else if (engineTable->Holds(side) && !engineTable->Read(side, key.Number(), value)) {
-      a.status = Status::Corrupt;
-      return a;
     }
     // A draw whose king can move is no stalemate.
     if (value == engine::kDraw && KingCanMove(p)) {
@@ -609,10 +608,31 @@ std::string DescribeAnswer(const Answer& a, bool whiteToMove) {
 }
 
 namespace {
+
 // LoadTablesFor's reading, `load` called with each position whose tables it
 // reads.
 template <class Load>
-void LoadTables(TableFolder& folder, const Position& position, bool successors, int epSquare, Load& load);
+void LoadTables(const Position& position, bool successors, int epSquare, Load& load) {
+  load(position);
+  if (!IsLegalPosition(position)) return;
+  // The position is worth its captures en passant too.
+  Move taking[2];
+  const int canTake = EnPassantCaptures(position, epSquare, taking);
+  for (int i = 0; i < canTake; ++i) load(PlayEnPassant(position, taking[i]));
+  if (!successors) return;
+  MoveList moves;
+  LegalMoves(position, moves);
+  for (int i = 0; i < moves.count; ++i) {
+    const Position after = Play(position, moves.moves[i]);
+    // A double step that allows en passant is solved through the moves after it.
+    const int ep = EnPassantSquareAfter(position, moves.moves[i]);
+    if (ep >= 0)
+      LoadTables(after, true, ep, load);
+    else
+      load(after);
+  }
+}
+
 }  // namespace
 
 void LoadTablesFor(TableFolder& folder, const Position& position, bool successors, int epSquare) {
@@ -628,35 +648,9 @@ void LoadTablesFor(TableFolder& folder, const Position& position, bool successor
       if (const EndingInfo* e = FindEnding(q))
         if (folder.HasFile(*e, q.whiteToMove)) folder.Table(*e, q.whiteToMove);
   };
-  LoadTables(folder, position, successors, epSquare, load);
+  LoadTables(position, successors, epSquare, load);
   if (compact) folder.Scan();
 }
-
-namespace {
-
-template <class Load>
-void LoadTables(TableFolder& folder, const Position& position, bool successors, int epSquare, Load& load) {
-  load(position);
-  if (!IsLegalPosition(position)) return;
-  // The position is worth its captures en passant too.
-  Move taking[2];
-  const int canTake = EnPassantCaptures(position, epSquare, taking);
-  for (int i = 0; i < canTake; ++i) load(PlayEnPassant(position, taking[i]));
-  if (!successors) return;
-  MoveList moves;
-  LegalMoves(position, moves);
-  for (int i = 0; i < moves.count; ++i) {
-    const Position after = Play(position, moves.moves[i]);
-    // A double step that allows en passant is solved through the moves after it.
-    const int ep = EnPassantSquareAfter(position, moves.moves[i]);
-    if (ep >= 0)
-      LoadTables(folder, after, true, ep, load);
-    else
-      load(after);
-  }
-}
-
-}  // namespace
 
 Answer LoadAndSolve(TableFolder& folder, const Position& position, int epSquare) {
   LoadTablesFor(folder, position, epSquare >= 0, epSquare);
